@@ -1,0 +1,68 @@
+#include "archive/book_image.h"
+
+#include "archive/entry_format.h"
+
+namespace onebook::archive {
+
+BookImage BookImage::Open(const std::string& path) {
+  BookImage image;
+  image.file_ = std::make_unique<platform::MappedFile>(path);
+  image.bytes_ = image.file_->bytes();
+  image.BuildIndex();
+  return image;
+}
+
+BookImage BookImage::FromBytes(std::string bytes) {
+  BookImage image;
+  image.owned_ = std::make_unique<std::string>(std::move(bytes));
+  image.bytes_ = *image.owned_;
+  image.BuildIndex();
+  return image;
+}
+
+void BookImage::BuildIndex() { index_ = std::make_unique<EntryIndex>(bytes_, file_.get()); }
+
+PayloadLocation BookImage::LocateEntry(std::string_view name) const {
+  std::string upper = UpperCaseAscii(name);
+  if (!index_->complete()) return LocatePayloadLinear(bytes_, upper);
+  PayloadLocation location;
+  size_t start = index_->FindStartKey(upper);
+  if (start == EntryIndex::npos) return location;
+  location.found = true;
+  location.begin = location.end = start + kMarkerLength + upper.size() + 1;
+  size_t end = index_->FindEndKey(upper);
+  if (end != EntryIndex::npos && end > location.begin) location.end = end;
+  return location;
+}
+
+std::string BookImage::FindEntry(std::string_view name) const {
+  PayloadLocation location = LocateEntry(name);
+  if (!location.found) return {};
+  return InflateBuffer(bytes_.substr(location.begin, location.end - location.begin),
+                       inflate_limit_);
+}
+
+void BookImage::ForEachEntryName(const std::function<void(std::string_view)>& visit) const {
+  if (!index_->complete()) {
+    EntryScanLinear(bytes_, visit);
+    return;
+  }
+  if (bytes_.size() <= 10) return;
+  const size_t last = bytes_.size() - 11;
+  const auto& markers = index_->start_markers();
+  for (size_t i = 1; i < markers.size() && markers[i].position <= last; ++i) {
+    const auto& marker = markers[i];
+    size_t begin = marker.position + kMarkerLength;
+    if (marker.terminator == EntryIndex::npos || marker.terminator - begin > kMaxEntryNameLength)
+      continue;
+    visit(TrimControlAndBlank(bytes_.substr(begin, marker.terminator - begin)));
+  }
+}
+
+std::vector<std::string> BookImage::EntryScan() const {
+  std::vector<std::string> names;
+  ForEachEntryName([&](std::string_view name) { names.emplace_back(name); });
+  return names;
+}
+
+}  // namespace onebook::archive

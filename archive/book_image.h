@@ -1,0 +1,61 @@
+// A book file opened for reading: the viewer's executable followed by the
+// archive of entries.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/entry_index.h"
+#include "archive/linear_lookup.h"
+#include "archive/zlib_codec.h"
+#include "platform/mapped_file.h"
+
+namespace onebook::archive {
+
+class BookImage {
+ public:
+  // Maps the file read-only; throws platform::FileError when it cannot.
+  static BookImage Open(const std::string& path);
+  // An image held in memory (tests, benchmarks, freshly written books).
+  static BookImage FromBytes(std::string bytes);
+
+  BookImage(BookImage&&) noexcept = default;
+  BookImage& operator=(BookImage&&) noexcept = default;
+
+  std::string_view bytes() const { return bytes_; }
+
+  // The largest entry this image will inflate; see InflateBuffer.
+  void set_inflate_limit(size_t limit) { inflate_limit_ = limit; }
+  size_t inflate_limit() const { return inflate_limit_; }
+
+  // Where the payload of the entry `name` lies, the name upper-cased as
+  // FindEntry does; found is false when there is no such entry.
+  PayloadLocation LocateEntry(std::string_view name) const;
+
+  // The inflated bytes of the first entry named `name` (ASCII letters
+  // compared upper-cased); empty when there is none. Throws
+  // EZDecompressionError when the entry's payload cannot be inflated.
+  std::string FindEntry(std::string_view name) const;
+
+  // The entry names in archive order, as the entry scan reports them.
+  void ForEachEntryName(const std::function<void(std::string_view)>& visit) const;
+  std::vector<std::string> EntryScan() const;
+
+  // False when the image was too damaged to index and lookups search it.
+  bool indexed() const { return index_->complete(); }
+
+ private:
+  BookImage() = default;
+  void BuildIndex();
+
+  std::unique_ptr<platform::MappedFile> file_;  // set when mapped
+  std::unique_ptr<std::string> owned_;          // set when held in memory
+  std::string_view bytes_;
+  std::unique_ptr<EntryIndex> index_;
+  size_t inflate_limit_ = kDefaultInflateLimit;
+};
+
+}  // namespace onebook::archive

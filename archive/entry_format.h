@@ -1,0 +1,52 @@
+// The byte layout of one archive entry, as the viewer reads and the book
+// writer writes it:
+//
+//   start marker "#1!#" | name | 0xB6 | zlib stream | end marker "!2!#" | name
+//
+// Entries follow each other with nothing in between, and nothing records
+// where the archive begins: readers find entries by searching for markers.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace onebook::archive {
+
+// Defined in start_marker.cpp. Code that builds search keys reads it through
+// this declaration so that the compiler cannot fold the four bytes into
+// instructions: the viewer's executable must hold them exactly once.
+extern const char kStartMarkerText[];
+
+inline constexpr size_t kMarkerLength = 4;
+inline constexpr std::string_view kEndMarker = "!2!#";
+inline constexpr char kNameTerminator = static_cast<char>(0xB6);
+
+// The start marker, read from the single stored copy.
+inline std::string_view StartMarker() { return {kStartMarkerText, kMarkerLength}; }
+
+// Entry names are stored with the ASCII letters in upper case; every other
+// byte stays as it is.
+std::string UpperCaseAscii(std::string_view text);
+std::string LowerCaseAscii(std::string_view text);
+
+// Removes leading and trailing bytes of value 0x20 or less.
+std::string_view TrimControlAndBlank(std::string_view text);
+
+// The name's extension: from its last "." to its end, provided no "\" or
+// ":" follows that "."; empty when there is none.
+std::string_view EntryExtension(std::string_view name);
+
+// Internal entries carry viewer data and never reach the disk.
+inline constexpr std::string_view kInternalExtension = ".MRVC";
+inline bool IsInternalEntry(std::string_view name) {
+  return EntryExtension(name) == kInternalExtension;
+}
+
+// Names of the internal entries the viewer reads.
+inline constexpr std::string_view kSettingsEntry = "XSE1.MRVC";
+inline constexpr std::string_view kSplashTimeEntry = "XSEI.MRVC";
+inline constexpr std::string_view kSplashPictureEntry = "XSE0.MRVC";
+inline constexpr std::string_view kContentsEntry = "XTOC.MRVC";
+inline constexpr std::string_view kLogoEntry = "LOGO.MRVC";
+
+}  // namespace onebook::archive

@@ -1,0 +1,71 @@
+// Where the markers of an archive stand, found in one pass, so that a lookup
+// answers from memory instead of searching the image again.
+//
+// The answers are exactly those of a plain search for the first occurrence
+// of "#1!#" + name + 0xB6 and of "!2!#" + name anywhere in the image:
+// every occurrence of such a key starts at a marker, so it is enough to know
+// what follows each marker.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace onebook::platform {
+class MappedFile;
+}
+
+namespace onebook::archive {
+
+class EntryIndex {
+ public:
+  static constexpr size_t npos = static_cast<size_t>(-1);
+
+  // Indexes `image`. When the image is backed by `file`, the pages the
+  // marker search touches are handed back as it goes, so that indexing a
+  // large book does not keep it resident.
+  explicit EntryIndex(std::string_view image, const platform::MappedFile* file = nullptr);
+
+  // A damaged or hostile image can hold so many markers, or such long runs
+  // after them, that an index would cost more than it saves; the index then
+  // gives up and the caller searches linearly (see linear_lookup.h).
+  bool complete() const { return complete_; }
+
+  // Positions (from 0) of the first occurrence of the start key and of the
+  // end key for an already upper-cased name, or npos. Only when complete().
+  size_t FindStartKey(std::string_view upper_name) const;
+  size_t FindEndKey(std::string_view upper_name) const;
+
+  // Every position of the start marker, in increasing order, with the
+  // position of the first 0xB6 after it (npos when there is none).
+  struct StartSite {
+    uint64_t position;
+    uint64_t terminator;
+  };
+  const std::vector<StartSite>& start_markers() const { return start_markers_; }
+
+ private:
+  bool FindMarkers(std::string_view image, const platform::MappedFile* file);
+  bool IndexStartMarkers();
+  bool IndexEndMarkers();
+  bool Spend(uint64_t bytes);
+
+  std::string_view image_;
+  bool complete_ = false;
+  uint64_t budget_ = 0;
+
+  std::vector<StartSite> start_markers_;
+  std::vector<uint64_t> end_markers_;
+
+  // What follows a start marker up to its 0xB6 -> the markers it follows,
+  // in increasing order.
+  std::unordered_map<std::string_view, std::vector<uint64_t>> start_names_;
+  // What follows an end marker up to the next start marker (or the end of
+  // the image) -> the markers it follows, in increasing order; and the same
+  // texts sorted, for names that are a leading part of one of them.
+  std::unordered_map<std::string_view, std::vector<uint64_t>> end_runs_;
+  std::vector<std::string_view> sorted_end_runs_;
+};
+
+}  // namespace onebook::archive

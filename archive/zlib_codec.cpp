@@ -1,0 +1,122 @@
+#include "archive/zlib_codec.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace onebook::archive {
+namespace {
+
+[[noreturn]] void Fail(int code) { throw EZDecompressionError(std::string(ZlibMessage(code))); }
+
+// Ends the inflate stream on every way out of InflateBuffer.
+struct InflateStream {
+  z_stream stream{};
+  bool open = false;
+  ~InflateStream() {
+    if (open) inflateEnd(&stream);
+  }
+};
+
+// zlib counts in uInt; a longer input is fed in slices.
+void FeedInput(z_stream& stream, std::string_view& rest) {
+  if (stream.avail_in != 0 || rest.empty()) return;
+  size_t slice = std::min<size_t>(rest.size(), UINT_MAX);
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rest.data()));
+  stream.avail_in = static_cast<uInt>(slice);
+  rest.remove_prefix(slice);
+}
+
+}  // namespace
+
+std::string_view ZlibMessage(int code) {
+  switch (code) {
+    case Z_ERRNO: return "file error";
+    case Z_STREAM_ERROR: return "stream error";
+    case Z_DATA_ERROR: return "data error";
+    case Z_MEM_ERROR: return "insufficient memory";
+    case Z_BUF_ERROR: return "buffer error";
+    case Z_VERSION_ERROR: return "incompatible version";
+    case Z_NEED_DICT: return "need dictionary";
+    case Z_STREAM_END: return "stream end";
+    default: return "";
+  }
+}
+
+std::string InflateBuffer(std::string_view input, size_t limit) {
+  InflateStream inflater;
+  z_stream& stream = inflater.stream;
+  std::string_view rest = input;
+  FeedInput(stream, rest);
+  int result = inflateInit(&stream);
+  if (result != Z_OK) Fail(result);
+  inflater.open = true;
+
+  // Start with room for the input rounded up to 256 bytes and double from
+  // there: the result is the same as growing in fixed steps, without one
+  // reallocation per step on highly compressible entries.
+  std::string output;
+  size_t produced = 0;
+  output.resize(std::min(limit, std::max<size_t>((input.size() + 255) & ~size_t{255}, 256)));
+  for (;;) {
+    if (produced == output.size() && output.size() < limit)
+      output.resize(output.size() > limit / 2 ? limit : output.size() * 2);
+    FeedInput(stream, rest);
+    size_t room = std::min<size_t>(output.size() - produced, UINT_MAX);
+    if (room == 0) {
+      // At the limit. Let zlib take one byte more: if it has one to give,
+      // the entry is too large; if not, it was cut short or is complete.
+      unsigned char probe;
+      stream.next_out = &probe;
+      stream.avail_out = 1;
+      result = inflate(&stream, Z_NO_FLUSH);
+      if (stream.avail_out == 0) Fail(Z_MEM_ERROR);
+    } else {
+      stream.next_out = reinterpret_cast<Bytef*>(output.data() + produced);
+      stream.avail_out = static_cast<uInt>(room);
+      result = inflate(&stream, Z_NO_FLUSH);
+      produced += room - stream.avail_out;
+    }
+    if (result == Z_STREAM_END) break;
+    // zlib keeps answering Z_NEED_DICT; the stream cannot go on without a
+    // dictionary, which a book never supplies.
+    if (result == Z_NEED_DICT) Fail(Z_STREAM_ERROR);
+    if (result < 0) Fail(result);
+  }
+  inflater.open = false;
+  result = inflateEnd(&stream);
+  if (result < 0) Fail(result);
+  output.resize(produced);
+  return output;
+}
+
+std::string DeflateBuffer(std::string_view bytes, int level, int strategy) {
+  z_stream stream{};
+  if (deflateInit2(&stream, level, Z_DEFLATED, 15, 8, strategy) != Z_OK)
+    throw EZLibError("cannot start compression");
+  std::string output;
+  std::string_view rest = bytes;
+  int result = Z_OK;
+  do {
+    if (stream.avail_in == 0 && !rest.empty()) {
+      size_t slice = std::min<size_t>(rest.size(), UINT_MAX);
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(rest.data()));
+      stream.avail_in = static_cast<uInt>(slice);
+      rest.remove_prefix(slice);
+    }
+    char buffer[65536];
+    stream.next_out = reinterpret_cast<Bytef*>(buffer);
+    stream.avail_out = sizeof buffer;
+    result = deflate(&stream, rest.empty() ? Z_FINISH : Z_NO_FLUSH);
+    if (result == Z_STREAM_ERROR) {
+      deflateEnd(&stream);
+      throw EZLibError(std::string(ZlibMessage(result)));
+    }
+    output.append(buffer, sizeof buffer - stream.avail_out);
+  } while (result != Z_STREAM_END);
+  deflateEnd(&stream);
+  return output;
+}
+
+}  // namespace onebook::archive

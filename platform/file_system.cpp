@@ -1,0 +1,159 @@
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace onebook::platform {
+namespace {
+
+const SystemCallTable kRealSystemCalls = {
+    .open = [](const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); },
+    .openat = [](int dir_fd, const char* path, int flags,
+                 mode_t mode) { return ::openat(dir_fd, path, flags, mode); },
+    .close = ::close,
+    .read = ::read,
+    .write = ::write,
+    .fstat = ::fstat,
+    .fsync = ::fsync,
+    .fchmod = ::fchmod,
+    .mkdirat = ::mkdirat,
+    .renameat = ::renameat,
+    .unlinkat = ::unlinkat,
+};
+
+SystemCallTable g_system_calls = kRealSystemCalls;
+
+[[noreturn]] void ThrowFileError(const std::string& action, const std::string& path) {
+  int error_number = errno;
+  throw FileError(action + " \"" + path + "\": " + std::strerror(error_number), error_number);
+}
+
+std::string FolderOf(const std::string& path) {
+  auto slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+void WriteAll(int fd, std::span<const unsigned char> bytes, const std::string& path) {
+  while (!bytes.empty()) {
+    ssize_t written = g_system_calls.write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError("cannot write", path);
+    }
+    bytes = bytes.subspan(static_cast<size_t>(written));
+  }
+}
+
+}  // namespace
+
+FileError::FileError(const std::string& what, int error_number)
+    : std::runtime_error(what), error_number_(error_number) {}
+
+SystemCallTable& SystemCalls() { return g_system_calls; }
+void RestoreSystemCalls() { g_system_calls = kRealSystemCalls; }
+
+FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) g_system_calls.close(fd_);
+    fd_ = other.release();
+  }
+  return *this;
+}
+
+FileDescriptor::~FileDescriptor() {
+  if (fd_ >= 0) g_system_calls.close(fd_);
+}
+
+FileDescriptor OpenFolder(const std::string& path) {
+  int fd = g_system_calls.open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd < 0) ThrowFileError("cannot open folder", path);
+  return FileDescriptor(fd);
+}
+
+FileDescriptor OpenFolderAt(int dir_fd, const std::string& name) {
+  int fd = g_system_calls.openat(dir_fd, name.c_str(),
+                                 O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, 0);
+  if (fd < 0) ThrowFileError("cannot open folder", name);
+  return FileDescriptor(fd);
+}
+
+FileDescriptor ForceFolderAt(int dir_fd, const std::string& name, mode_t mode) {
+  if (g_system_calls.mkdirat(dir_fd, name.c_str(), mode) != 0 && errno != EEXIST)
+    ThrowFileError("cannot create folder", name);
+  return OpenFolderAt(dir_fd, name);
+}
+
+void WriteFileAt(int dir_fd, const std::string& name, std::span<const unsigned char> bytes,
+                 mode_t mode) {
+  FileDescriptor fd(g_system_calls.openat(
+      dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!fd) ThrowFileError("cannot create file", name);
+  WriteAll(fd.get(), bytes, name);
+  if (g_system_calls.close(fd.release()) != 0) ThrowFileError("cannot write", name);
+}
+
+AtomicFileWriter::AtomicFileWriter(const std::string& path, mode_t mode)
+    : path_(path), mode_(mode) {
+  // A random name in the target's own folder, so the final rename never
+  // crosses file systems; O_EXCL makes sure it is ours.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100 && !fd_; ++attempt) {
+    char suffix[32];
+    std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(random()));
+    temporary_path_ = path_ + suffix;
+    fd_ = FileDescriptor(g_system_calls.open(temporary_path_.c_str(),
+                                             O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd_ && errno != EEXIST) ThrowFileError("cannot create file", temporary_path_);
+  }
+  if (!fd_) ThrowFileError("cannot create file", temporary_path_);
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+  if (!committed_) {
+    fd_ = FileDescriptor();
+    g_system_calls.unlinkat(AT_FDCWD, temporary_path_.c_str(), 0);
+  }
+}
+
+void AtomicFileWriter::Write(std::span<const unsigned char> bytes) {
+  WriteAll(fd_.get(), bytes, temporary_path_);
+}
+
+void AtomicFileWriter::Commit() {
+  // The mode is set on the descriptor, past the umask, as the caller asked.
+  if (g_system_calls.fchmod(fd_.get(), mode_) != 0)
+    ThrowFileError("cannot set the mode of", temporary_path_);
+  if (g_system_calls.fsync(fd_.get()) != 0) ThrowFileError("cannot write", temporary_path_);
+  if (g_system_calls.close(fd_.release()) != 0) ThrowFileError("cannot write", temporary_path_);
+  if (g_system_calls.renameat(AT_FDCWD, temporary_path_.c_str(), AT_FDCWD, path_.c_str()) != 0)
+    ThrowFileError("cannot replace", path_);
+  committed_ = true;
+  // Make the rename itself durable.
+  FileDescriptor folder(g_system_calls.open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY, 0));
+  if (folder) g_system_calls.fsync(folder.get());
+}
+
+std::string ReadWholeFile(const std::string& path) {
+  FileDescriptor fd(g_system_calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
+  if (!fd) ThrowFileError("cannot open", path);
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    ssize_t count = g_system_calls.read(fd.get(), buffer, sizeof buffer);
+    if (count < 0) {
+      if (errno == EINTR) continue;
+      ThrowFileError("cannot read", path);
+    }
+    if (count == 0) break;
+    bytes.append(buffer, static_cast<size_t>(count));
+  }
+  return bytes;
+}
+
+}  // namespace onebook::platform

@@ -1,0 +1,111 @@
+// The operating system behind one narrow table of calls.
+//
+// Everything in the core that touches the file system goes through
+// SystemCalls(), so a test can swap one entry for a stub that fails (a write
+// refused, a folder that cannot be made) and watch how the caller copes.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <span>
+#include <stdexcept>
+#include <string>
+
+namespace onebook::platform {
+
+// A failed system call, carrying the text a reader sees: what was being done,
+// to which path, and the system's own reason.
+class FileError : public std::runtime_error {
+ public:
+  FileError(const std::string& what, int error_number);
+  int error_number() const { return error_number_; }
+
+ private:
+  int error_number_;
+};
+
+struct SystemCallTable {
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*openat)(int dir_fd, const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*read)(int fd, void* buffer, size_t count);
+  ssize_t (*write)(int fd, const void* buffer, size_t count);
+  int (*fstat)(int fd, struct stat* info);
+  int (*fsync)(int fd);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*mkdirat)(int dir_fd, const char* path, mode_t mode);
+  int (*renameat)(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path);
+  int (*unlinkat)(int dir_fd, const char* path, int flags);
+};
+
+// The table in force. Tests may overwrite entries; RestoreSystemCalls() puts
+// the real ones back.
+SystemCallTable& SystemCalls();
+void RestoreSystemCalls();
+
+// Owns one file descriptor.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(other.release()) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept;
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor();
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release() {
+    int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens a folder for the *at() calls below; follows no symbolic link in the
+// last component.
+FileDescriptor OpenFolder(const std::string& path);
+FileDescriptor OpenFolderAt(int dir_fd, const std::string& name);
+
+// Makes the folder `name` inside dir_fd unless a folder of that name is there
+// already, and opens it. A symbolic link in its place is refused.
+FileDescriptor ForceFolderAt(int dir_fd, const std::string& name, mode_t mode = 0755);
+
+// Creates or replaces the regular file `name` inside dir_fd with exactly
+// `bytes`. A symbolic link in its place is refused, never followed.
+void WriteFileAt(int dir_fd, const std::string& name, std::span<const unsigned char> bytes,
+                 mode_t mode = 0644);
+
+// Writes `path` so that a reader sees either the old file or the whole new
+// one: the bytes go to a temporary file in the same folder, which is flushed
+// and renamed over `path`. On failure the temporary file is removed and
+// `path` is untouched.
+class AtomicFileWriter {
+ public:
+  explicit AtomicFileWriter(const std::string& path, mode_t mode = 0644);
+  AtomicFileWriter(const AtomicFileWriter&) = delete;
+  AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+  ~AtomicFileWriter();  // removes the temporary file unless Commit() ran
+
+  void Write(std::span<const unsigned char> bytes);
+  const std::string& temporary_path() const { return temporary_path_; }
+  void Commit();
+
+ private:
+  std::string path_;
+  std::string temporary_path_;
+  mode_t mode_;
+  FileDescriptor fd_;
+  bool committed_ = false;
+};
+
+// Reads a whole (small) file; used for source files of a book.
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace onebook::platform

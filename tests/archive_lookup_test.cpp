@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <random>
+
+#include "archive/book_image.h"
+#include "archive/entry_format.h"
+#include "tests/test_support.h"
+
+namespace onebook::archive {
+namespace {
+
+using testing::Book;
+using testing::Entry;
+using testing::FakeViewer;
+using testing::RawEntry;
+
+std::string Inflated(const BookImage& image, std::string_view name) {
+  return image.FindEntry(name);
+}
+
+std::string DecompressionMessage(const BookImage& image, std::string_view name) {
+  try {
+    image.FindEntry(name);
+  } catch (const EZDecompressionError& error) {
+    return error.what();
+  }
+  return "no error";
+}
+
+TEST(FindEntry, MatchesRequestUpperCasedAsciiOnly) {
+  auto image = BookImage::FromBytes(Book({{"INDEX.HTM", "home"}, {"\xe9T\xc9.HTM", "accent"}}));
+  EXPECT_EQ(Inflated(image, "index.htm"), "home");
+  EXPECT_EQ(Inflated(image, "INDEX.HTM"), "home");
+  EXPECT_EQ(Inflated(image, "Index.Htm"), "home");
+  // Only a-z are upper-cased: a lower-case letter outside ASCII never
+  // matches a stored capital.
+  EXPECT_EQ(Inflated(image, "\xe9t\xc9.htm"), "accent");
+  EXPECT_EQ(Inflated(image, "\xc9T\xc9.HTM"), "");
+}
+
+TEST(FindEntry, NamesThatAreLeadingPartsOfOthers) {
+  auto image = BookImage::FromBytes(Book({{"2.HTM", "two"}, {"2.HTM2.JPG", "picture"}}));
+  EXPECT_EQ(Inflated(image, "2.HTM"), "two");
+  EXPECT_EQ(Inflated(image, "2.HTM2.JPG"), "picture");
+  EXPECT_EQ(Inflated(image, "2.HTM2"), "");
+}
+
+TEST(FindEntry, MisorderedPrefixFindsForeignEndKeyAndFailsWithBufferError) {
+  auto image = BookImage::FromBytes(Book({{"2.HTM2.JPG", "picture"}, {"2.HTM", "two"}}));
+  EXPECT_EQ(DecompressionMessage(image, "2.HTM"), "buffer error");
+  EXPECT_EQ(Inflated(image, "2.HTM2.JPG"), "picture");
+}
+
+TEST(FindEntry, AbsentEmptyAndLowerCaseStoredNamesGiveNothing) {
+  auto image = BookImage::FromBytes(Book({{"A.HTM", "a"}, {"low.htm", "lower"}}));
+  EXPECT_EQ(Inflated(image, ""), "");
+  EXPECT_EQ(Inflated(image, "MISSING.HTM"), "");
+  EXPECT_EQ(Inflated(image, "low.htm"), "");
+  EXPECT_FALSE(image.LocateEntry("%20").found);
+}
+
+TEST(FindEntry, DamagedPayloadsRaiseZlibMessages) {
+  std::string good = DeflateBuffer("some page text that is long enough", 9, Z_DEFAULT_STRATEGY);
+  std::string damaged = good;
+  damaged[4] = static_cast<char>(damaged[4] ^ 0x55);
+  damaged[5] = static_cast<char>(damaged[5] ^ 0x55);
+  std::string bad_check = good;
+  bad_check.back() = static_cast<char>(bad_check.back() ^ 1);
+  // A zlib header that asks for a preset dictionary (FDICT set, check bits right).
+  std::string with_dictionary = std::string("\x78\xbb\x00\x00\x00\x01", 6) + good.substr(2);
+  auto image = BookImage::FromBytes(FakeViewer() + RawEntry("CUT.HTM", good.substr(0, good.size() / 2)) +
+                                    RawEntry("EMPTY.HTM", "") + RawEntry("BAD.HTM", damaged) +
+                                    RawEntry("CHECK.HTM", bad_check) +
+                                    RawEntry("DICT.HTM", with_dictionary) +
+                                    RawEntry("TAIL.HTM", good + "trailing junk"));
+  EXPECT_EQ(DecompressionMessage(image, "CUT.HTM"), "buffer error");
+  EXPECT_EQ(DecompressionMessage(image, "EMPTY.HTM"), "buffer error");
+  EXPECT_EQ(DecompressionMessage(image, "BAD.HTM"), "data error");
+  EXPECT_EQ(DecompressionMessage(image, "CHECK.HTM"), "data error");
+  EXPECT_EQ(DecompressionMessage(image, "DICT.HTM"), "stream error");
+  EXPECT_EQ(Inflated(image, "TAIL.HTM"), "some page text that is long enough");
+}
+
+TEST(InflateBuffer, RefusesOutputPastTheLimit) {
+  std::string big(1 << 20, 'x');
+  std::string packed = DeflateBuffer(big, 9, Z_DEFAULT_STRATEGY);
+  EXPECT_EQ(InflateBuffer(packed, big.size()), big);  // exactly at the limit is fine
+  EXPECT_EQ(InflateBuffer(packed), big);
+  try {
+    InflateBuffer(packed, big.size() - 1);
+    ADD_FAILURE() << "no error";
+  } catch (const EZDecompressionError& error) {
+    EXPECT_STREQ(error.what(), "insufficient memory");
+  }
+  // Cut short right at the limit is still a cut-short stream.
+  try {
+    InflateBuffer(packed.substr(0, packed.size() - 4), big.size());
+    ADD_FAILURE() << "no error";
+  } catch (const EZDecompressionError& error) {
+    EXPECT_STREQ(error.what(), "buffer error");
+  }
+}
+
+TEST(EntryScan, SkipsTheViewersOwnMarkerAndTrimsNames) {
+  std::string image = FakeViewer() + Entry("XSE1.MRVC", "[cSettings]") + Entry("1.HTM", "one") +
+                      RawEntry(" \t PADDED.HTM \r", "x") + Entry("INDEX.HTM", "home");
+  auto book = BookImage::FromBytes(image);
+  EXPECT_EQ(book.EntryScan(),
+            (std::vector<std::string>{"XSE1.MRVC", "1.HTM", "PADDED.HTM", "INDEX.HTM"}));
+}
+
+TEST(EntryScan, ToleratesMarkersWithoutTerminatorAndTinyImages) {
+  for (std::string image : {std::string(""), std::string("#1!#"), std::string("#1!##1!#AB"),
+                            FakeViewer() + "#1!#NAME-WITHOUT-END", FakeViewer() + "#1!#"}) {
+    auto book = BookImage::FromBytes(image);
+    EXPECT_TRUE(book.EntryScan().empty()) << image;
+  }
+}
+
+// The index must answer exactly as the plain search does, also on damaged
+// and hostile images. Images are built from pieces that make markers
+// collide, nest and overlap.
+TEST(EntryIndex, AgreesWithLinearSearchOnRandomImages) {
+  std::mt19937 random(12345);
+  const std::vector<std::string> pieces = {
+      "#1!#", "!2!#", "\xb6", "A", "AB", "2.HTM", "2.HTM2.JPG", "#", "!", "1", "2",
+      "#1!", "!2!", "\x78\x9c", "X.MRVC", " ", "a"};
+  const std::vector<std::string> names = {"", "A", "AB", "2.HTM", "2.HTM2.JPG", "2.HTM2",
+                                          "#", "A#1", "A#1!#", "A\xb6", "\xb6", "B", "X.MRVC",
+                                          "A#1!#B", "!2!#", "AB#1!"};
+  for (int round = 0; round < 3000; ++round) {
+    std::string image;
+    int count = static_cast<int>(random() % 40);
+    for (int i = 0; i < count; ++i) image += pieces[random() % pieces.size()];
+    auto book = BookImage::FromBytes(image);
+    ASSERT_TRUE(book.indexed());
+    for (const std::string& name : names) {
+      PayloadLocation indexed = book.LocateEntry(name);
+      PayloadLocation linear = LocatePayloadLinear(image, UpperCaseAscii(name));
+      ASSERT_EQ(indexed.found, linear.found) << "image " << image << " name " << name;
+      if (!linear.found) continue;
+      ASSERT_EQ(indexed.begin, linear.begin) << "image " << image << " name " << name;
+      ASSERT_EQ(indexed.end, linear.end) << "image " << image << " name " << name;
+    }
+    std::vector<std::string> linear_names;
+    EntryScanLinear(image, [&](std::string_view n) { linear_names.emplace_back(n); });
+    ASSERT_EQ(book.EntryScan(), linear_names) << image;
+  }
+}
+
+TEST(EntryIndex, GivesUpOnHostileImagesAndSearchesLinearly) {
+  // Every marker followed by the rest of the image: indexing would cost
+  // quadratic time, so the image is searched instead, with the same answers.
+  std::string image;
+  for (int i = 0; i < 20000; ++i) image += "#1!#";
+  image += "\xb6";
+  auto book = BookImage::FromBytes(image);
+  EXPECT_FALSE(book.indexed());
+  EXPECT_TRUE(book.LocateEntry(image.substr(4, image.size() - 5)).found);
+  EXPECT_FALSE(book.LocateEntry("X").found);
+  // Names beyond the longest a writer makes are not reported: only the
+  // markers from 4096 bytes before the terminator on, up to the last
+  // position the scan tests (size - 11).
+  auto names = book.EntryScan();
+  EXPECT_EQ(names.size(), 1023u);
+  EXPECT_EQ(names.front().size(), 4096u);
+}
+
+}  // namespace
+}  // namespace onebook::archive

@@ -1,0 +1,61 @@
+#include "tests/test_support.h"
+
+#include <zlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "archive/entry_format.h"
+#include "archive/zlib_codec.h"
+
+namespace onebook::testing {
+
+std::string FakeViewer() {
+  std::string viewer = "\x7f" "ELF fake viewer code ";
+  viewer.append(archive::StartMarker());
+  viewer.push_back('\0');
+  viewer.append(" more code\n");
+  return viewer;
+}
+
+std::string RawEntry(std::string_view name, std::string_view payload) {
+  std::string entry(archive::StartMarker());
+  entry.append(name);
+  entry.push_back(archive::kNameTerminator);
+  entry.append(payload);
+  entry.append(archive::kEndMarker);
+  entry.append(name);
+  return entry;
+}
+
+std::string Entry(std::string_view name, std::string_view content) {
+  return RawEntry(name, archive::DeflateBuffer(content, Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY));
+}
+
+std::string Book(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string book = FakeViewer();
+  for (const auto& [name, content] : entries) book += Entry(name, content);
+  return book;
+}
+
+TemporaryFolder::TemporaryFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "onebook-test-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a test folder");
+  path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteTestFile(const std::string& path, std::string_view bytes) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace onebook::testing

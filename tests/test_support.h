@@ -1,0 +1,42 @@
+// Small books made in memory for tests.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace onebook::testing {
+
+// Stands in for the viewer's executable: holds the start marker once,
+// followed by a zero byte, as the real viewer does.
+std::string FakeViewer();
+
+// One entry exactly as stored: start marker, name, 0xB6, payload, end
+// marker, name. The payload is taken as given (already compressed).
+std::string RawEntry(std::string_view name, std::string_view payload);
+
+// One entry whose payload is `content` compressed.
+std::string Entry(std::string_view name, std::string_view content);
+
+// FakeViewer() followed by Entry() of each (name, content) pair, in the
+// order given.
+std::string Book(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// A fresh temporary folder, removed with everything in it on destruction.
+class TemporaryFolder {
+ public:
+  TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+  ~TemporaryFolder();
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// Writes a file (making its folders), for source trees built in a test.
+void WriteTestFile(const std::string& path, std::string_view bytes);
+
+}  // namespace onebook::testing
