@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "search/page_search.h"
+#include "tests/test_support.h"
+
+namespace onebook::search {
+namespace {
+
+using testing::Book;
+
+std::vector<PageMatch> Search(const archive::BookImage& book, std::string_view typed) {
+  std::vector<PageMatch> matches;
+  std::string query = NormalizeQuery(typed);
+  if (!query.empty()) SearchAllPages(book, query, [&](const PageMatch& m) { matches.push_back(m); });
+  return matches;
+}
+
+std::vector<std::string> Names(const std::vector<PageMatch>& matches) {
+  std::vector<std::string> names;
+  for (const auto& m : matches) names.push_back(m.name);
+  return names;
+}
+
+TEST(PageSearch, QueryIsLoweredInAsciiOnlyAndTrimmed) {
+  EXPECT_EQ(NormalizeQuery("  Book\t\r\n"), "book");
+  EXPECT_EQ(NormalizeQuery("\xc9T\xc9"), "\xc9t\xc9");
+  EXPECT_EQ(NormalizeQuery(" \t "), "");
+  EXPECT_EQ(NormalizeQuery("two  words"), "two  words");
+}
+
+TEST(PageSearch, OnlyPageEntriesAreSearchedInArchiveOrder) {
+  auto book = archive::BookImage::FromBytes(Book({
+      {"XSE1.MRVC", "[cSettings] needle"},
+      {"1.HTM", "no title here, just a Needle"},
+      {"2.HTM", "<title>Second</title>needle"},
+      {"2.HTM2.JPG", "needle in a picture"},
+      {"A.GIF", "needle"},
+      {"DIR\\X.HTML", "<TITLE> Upper </TITLE> NEEDLE"},
+      {"DIR.HTM\\NOEXT", "needle"},
+      {"NOTES.TXT", "needle"},
+      {"low.htm", "needle"},  // found by the scan, but the lookup upper-cases it
+  }));
+  auto matches = Search(book, "NeEdLe");
+  EXPECT_EQ(Names(matches), (std::vector<std::string>{"1.HTM", "2.HTM", "DIR\\X.HTML", "NOTES.TXT"}));
+  EXPECT_EQ(matches[0].caption, "1.HTM");
+  EXPECT_EQ(matches[1].caption, "Second");
+  EXPECT_EQ(matches[2].caption, "Upper");
+}
+
+TEST(PageSearch, MatchesTheSourceByteForByteApartFromAsciiCase) {
+  auto book = archive::BookImage::FromBytes(Book({
+      {"1.HTM", "<title>t</title>caf&eacute; two  words"},
+      {"2.HTM", "<title>t</title>caf\xc9 two words"},
+  }));
+  EXPECT_TRUE(Search(book, "caf\xe9").empty());  // no decoding, no case folding past A-Z
+  EXPECT_EQ(Names(Search(book, "CAF\xc9")), (std::vector<std::string>{"2.HTM"}));
+  EXPECT_EQ(Names(Search(book, "two  words")), (std::vector<std::string>{"1.HTM"}));
+  EXPECT_EQ(Names(Search(book, "title")), (std::vector<std::string>{"1.HTM", "2.HTM"}));
+  EXPECT_TRUE(Search(book, "   ").empty());
+}
+
+TEST(PageSearch, CaptionRules) {
+  struct Case {
+    const char* page;
+    const char* caption;
+  } cases[] = {
+      {"<html><TITLE>  Mixed Case \r\n</TiTlE>", "Mixed Case"},
+      {"<title>A &amp;\nB</title>", "A &amp;\nB"},
+      {"no closing tag <title>x", "P.HTM"},
+      {"abcdefghij</title>", "ghij"},  // no "<title>": from the 7th byte on
+      {"abc</title>", ""},
+      {"<title></title>", ""},
+      {"</title><title>late", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PageCaption(c.page, "P.HTM"), c.caption) << c.page;
+}
+
+TEST(PageSearch, DamagedEntryEndsSearchAfterEarlierMatches) {
+  std::string image = Book({{"1.HTM", "needle"}}) + testing::RawEntry("2.HTM", "\x78\x9c\xff\xff") +
+                      testing::Entry("3.HTM", "needle");
+  auto book = archive::BookImage::FromBytes(image);
+  std::vector<std::string> seen;
+  try {
+    SearchAllPages(book, "needle", [&](const PageMatch& m) { seen.push_back(m.name); });
+    ADD_FAILURE() << "no error";
+  } catch (const archive::EZDecompressionError& error) {
+    EXPECT_STREQ(error.what(), "data error");
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"1.HTM"}));
+}
+
+}  // namespace
+}  // namespace onebook::search
