@@ -1,0 +1,131 @@
+#include "archive/book_writer.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <span>
+
+#include "archive/book_image.h"
+#include "archive/entry_format.h"
+#include "platform/file_system.h"
+
+namespace onebook::archive {
+namespace {
+
+bool HoldsMarker(std::string_view bytes) {
+  return bytes.find(StartMarker()) != std::string_view::npos ||
+         bytes.find(kEndMarker) != std::string_view::npos;
+}
+
+// The first compression whose output holds no marker. Compressed data is
+// close to random, so the first attempt almost always does; the others are
+// there so that the rare unlucky page still builds.
+std::string CompressWithoutMarkers(std::string_view content, std::string_view name) {
+  static constexpr struct {
+    int level;
+    int strategy;
+  } kAttempts[] = {
+      {Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY}, {6, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY},
+      {Z_BEST_COMPRESSION, Z_FILTERED},         {Z_BEST_COMPRESSION, Z_HUFFMAN_ONLY},
+      {Z_BEST_COMPRESSION, Z_RLE},              {Z_BEST_COMPRESSION, Z_FIXED},
+      {0, Z_DEFAULT_STRATEGY},
+  };
+  for (const auto& attempt : kAttempts) {
+    std::string payload = DeflateBuffer(content, attempt.level, attempt.strategy);
+    if (!HoldsMarker(payload)) return payload;
+  }
+  throw BookWriteError("cannot store \"" + std::string(name) +
+                       "\": every compression of it holds an archive marker");
+}
+
+std::span<const unsigned char> AsBytes(std::string_view text) {
+  return {reinterpret_cast<const unsigned char*>(text.data()), text.size()};
+}
+
+struct WrittenEntry {
+  std::string name;
+  size_t payload_begin;
+  size_t payload_end;
+};
+
+// Reads the written file back as the viewer will and checks that the scan
+// lists exactly our names and that each lookup lands on its own payload.
+void VerifyBook(const std::string& path, const std::vector<WrittenEntry>& written) {
+  BookImage book = BookImage::Open(path);
+  std::vector<std::string> names = book.EntryScan();
+  bool same_names = names.size() == written.size();
+  for (size_t i = 0; same_names && i < names.size(); ++i) same_names = names[i] == written[i].name;
+  if (!same_names)
+    throw BookWriteError("the viewer and the entries together hold a stray archive marker");
+  for (const WrittenEntry& entry : written) {
+    PayloadLocation location = book.LocateEntry(entry.name);
+    if (!location.found || location.begin != entry.payload_begin ||
+        location.end != entry.payload_end)
+      throw BookWriteError("the entry \"" + entry.name + "\" would not be found as written");
+  }
+}
+
+}  // namespace
+
+std::string CheckEntryName(std::string_view name) {
+  if (name.empty()) return "an entry name is empty";
+  if (name.size() > kMaxEntryNameLength) return "the name is longer than 4096 bytes";
+  if (name.find(kNameTerminator) != std::string_view::npos) return "the name holds the byte 0xB6";
+  if (name.find(StartMarker()) != std::string_view::npos ||
+      name.find(kEndMarker) != std::string_view::npos)
+    return "the name holds an archive marker";
+  if (TrimControlAndBlank(name).size() != name.size())
+    return "the name begins or ends with a blank or control character";
+  if (UpperCaseAscii(name) != name) return "the name holds lower-case letters";
+  return {};
+}
+
+size_t CountStartMarkers(std::string_view viewer) {
+  size_t count = 0;
+  for (size_t at = viewer.find(StartMarker()); at != std::string_view::npos;
+       at = viewer.find(StartMarker(), at + 1))
+    ++count;
+  return count;
+}
+
+void WriteBook(std::string_view viewer, std::vector<PendingEntry> entries, const std::string& output,
+               unsigned mode, const std::function<void(const WriteProgress&)>& progress) {
+  if (size_t markers = CountStartMarkers(viewer); markers != 1)
+    throw BookWriteError("the viewer must hold the archive's start marker exactly once; it holds it " +
+                         std::to_string(markers) + " times");
+  std::sort(entries.begin(), entries.end(),
+            [](const PendingEntry& a, const PendingEntry& b) { return a.name < b.name; });
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (std::string problem = CheckEntryName(entries[i].name); !problem.empty())
+      throw BookWriteError("cannot store \"" + entries[i].name + "\": " + problem);
+    if (i > 0 && entries[i].name == entries[i - 1].name)
+      throw BookWriteError("two files make the same entry \"" + entries[i].name + "\"");
+  }
+
+  platform::AtomicFileWriter file(output, static_cast<mode_t>(mode));
+  file.Write(AsBytes(viewer));
+  size_t offset = viewer.size();
+  std::vector<WrittenEntry> written;
+  written.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const PendingEntry& entry = entries[i];
+    if (progress) progress({i, entries.size(), entry.name});
+    std::string payload = CompressWithoutMarkers(entry.content(), entry.name);
+    std::string head(StartMarker());
+    head.append(entry.name).push_back(kNameTerminator);
+    std::string tail(kEndMarker);
+    tail.append(entry.name);
+    file.Write(AsBytes(head));
+    file.Write(AsBytes(payload));
+    file.Write(AsBytes(tail));
+    size_t payload_begin = offset + head.size();
+    written.push_back({entry.name, payload_begin, payload_begin + payload.size()});
+    offset = payload_begin + payload.size() + tail.size();
+  }
+  if (progress) progress({entries.size(), entries.size(), {}});
+  VerifyBook(file.temporary_path(), written);
+  file.Commit();
+}
+
+}  // namespace onebook::archive

@@ -1,0 +1,263 @@
+// onebook: makes books and looks inside them.
+//
+//   onebook build SRC -o BOOK [--viewer FILE]
+//   onebook list BOOK | cat BOOK NAME | toc BOOK | search BOOK QUERY
+//   onebook settings BOOK | extract BOOK DIR
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "archive/book_image.h"
+#include "archive/book_writer.h"
+#include "archive/entry_format.h"
+#include "archive/extract.h"
+#include "contents/contents_tree.h"
+#include "contents/toc_node_data.h"
+#include "platform/file_system.h"
+#include "search/page_search.h"
+#include "startup/book_settings.h"
+#include "tools/book_source.h"
+#include "tools/text_escape.h"
+
+namespace onebook::tools {
+namespace {
+
+constexpr int kExitFailed = 1;  // the book was read, but something in it failed
+constexpr int kExitUsage = 2;   // bad arguments, a missing book or entry
+
+const char kUsage[] =
+    "usage: onebook build SRC -o BOOK [--viewer FILE]\n"
+    "       onebook list BOOK\n"
+    "       onebook cat BOOK NAME\n"
+    "       onebook toc BOOK\n"
+    "       onebook search BOOK QUERY\n"
+    "       onebook settings BOOK\n"
+    "       onebook extract BOOK DIR\n";
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// A failure with its own exit status and message.
+struct CommandFailure : std::runtime_error {
+  CommandFailure(int exit_status, const std::string& message)
+      : std::runtime_error(message), status(exit_status) {}
+  int status;
+};
+
+// The largest entry a command inflates, in MiB: ONEBOOK_MAX_ENTRY_MB, or
+// the library's default.
+size_t InflateLimit() {
+  const char* setting = std::getenv("ONEBOOK_MAX_ENTRY_MB");
+  if (setting == nullptr || *setting == '\0') return archive::kDefaultInflateLimit;
+  char* end = nullptr;
+  unsigned long long mib = std::strtoull(setting, &end, 10);
+  if (*end != '\0' || mib == 0 || mib > (size_t{1} << 24))
+    throw UsageError("ONEBOOK_MAX_ENTRY_MB must be a whole number of MiB from 1 to 16777216");
+  return static_cast<size_t>(mib) << 20;
+}
+
+archive::BookImage OpenBook(const std::string& path) {
+  try {
+    archive::BookImage book = archive::BookImage::Open(path);
+    book.set_inflate_limit(InflateLimit());
+    return book;
+  } catch (const platform::FileError& error) {
+    throw CommandFailure(kExitUsage, error.what());
+  }
+}
+
+void RequireArguments(const std::vector<std::string>& args, size_t count) {
+  if (args.size() != count) throw UsageError("wrong number of arguments");
+}
+
+int List(const std::vector<std::string>& args) {
+  RequireArguments(args, 1);
+  archive::BookImage book = OpenBook(args[0]);
+  book.ForEachEntryName([](std::string_view name) { std::cout << EscapeBytes(name) << '\n'; });
+  return 0;
+}
+
+int Cat(const std::vector<std::string>& args) {
+  RequireArguments(args, 2);
+  archive::BookImage book = OpenBook(args[0]);
+  // An entry that inflates to nothing reads like an absent one to the
+  // viewer; the command tells them apart.
+  if (!book.LocateEntry(args[1]).found)
+    throw CommandFailure(kExitUsage, "no entry named \"" + EscapeBytes(args[1]) + "\" in " + args[0]);
+  std::string bytes;
+  try {
+    bytes = book.FindEntry(args[1]);
+  } catch (const archive::EZDecompressionError& error) {
+    throw CommandFailure(kExitFailed, "cannot inflate \"" + EscapeBytes(args[1]) + "\": " + error.what());
+  }
+  std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return 0;
+}
+
+int Toc(const std::vector<std::string>& args) {
+  RequireArguments(args, 1);
+  archive::BookImage book = OpenBook(args[0]);
+  std::string stream;
+  try {
+    stream = book.FindEntry(archive::kContentsEntry);
+  } catch (const archive::EZDecompressionError& error) {
+    throw CommandFailure(kExitFailed, "cannot inflate the contents: " + std::string(error.what()));
+  }
+  contents::ContentsTree tree;
+  tree.LoadFromBytes(stream);
+  contents::ForEachNodeInContentsOrder(tree, [](size_t depth, const contents::ContentsNode& node) {
+    std::cout << depth << '\t' << EscapeBytes(node.caption) << '\t'
+              << EscapeBytes(contents::PageName(node).value_or("")) << '\n';
+  });
+  if (tree.truncated()) throw CommandFailure(kExitFailed, "the contents stream ends early");
+  return 0;
+}
+
+int Search(const std::vector<std::string>& args) {
+  RequireArguments(args, 2);
+  archive::BookImage book = OpenBook(args[0]);
+  std::string query = search::NormalizeQuery(args[1]);
+  if (query.empty()) return 0;
+  try {
+    search::SearchAllPages(book, query, [](const search::PageMatch& match) {
+      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(match.caption) << '\n';
+    });
+  } catch (const archive::EZDecompressionError& error) {
+    std::cout.flush();
+    throw CommandFailure(kExitFailed, "search stopped: cannot inflate a page: " + std::string(error.what()));
+  }
+  return 0;
+}
+
+int Settings(const std::vector<std::string>& args) {
+  RequireArguments(args, 1);
+  archive::BookImage book = OpenBook(args[0]);
+  std::string text;
+  try {
+    text = book.FindEntry(archive::kSettingsEntry);
+  } catch (const archive::EZDecompressionError& error) {
+    throw CommandFailure(kExitFailed, "cannot inflate the settings: " + std::string(error.what()));
+  }
+  for (const auto& row : startup::SettingRows(startup::ReadBookSettings(text)))
+    std::cout << row.section << '\t' << row.key << '\t' << EscapeBytes(row.value) << '\n';
+  return 0;
+}
+
+int Extract(const std::vector<std::string>& args) {
+  RequireArguments(args, 2);
+  archive::BookImage book = OpenBook(args[0]);
+  const std::string& folder = args[1];
+  if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
+    throw CommandFailure(kExitFailed, "cannot create folder \"" + folder + "\": " + std::strerror(errno));
+  archive::ExtractCounts counts;
+  try {
+    platform::FileDescriptor root = platform::OpenFolder(folder);
+    counts = archive::ExtractEntries(book, root.get(), [&](std::string_view name, archive::ExtractSkip why) {
+      if (why == archive::ExtractSkip::kOutsideFolder)
+        std::cerr << "onebook: refused \"" << EscapeBytes(name) << "\": it would land outside " << folder
+                  << '\n';
+    });
+  } catch (const archive::EZDecompressionError& error) {
+    throw CommandFailure(kExitFailed, "cannot inflate an entry: " + std::string(error.what()));
+  } catch (const platform::FileError& error) {
+    throw CommandFailure(kExitFailed, error.what());
+  }
+  return counts.refused == 0 ? 0 : kExitFailed;
+}
+
+// The viewer that books are built around by default: onebook-viewer beside
+// this program.
+std::string DefaultViewer() {
+  std::error_code error;
+  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return {};
+  auto viewer = self.parent_path() / "onebook-viewer";
+  return std::filesystem::exists(viewer, error) ? viewer.string() : std::string();
+}
+
+int Build(const std::vector<std::string>& args) {
+  std::string source, output, viewer;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if ((args[i] == "-o" || args[i] == "--viewer") && i + 1 < args.size()) {
+      (args[i] == "-o" ? output : viewer) = args[i + 1];
+      ++i;
+    } else if (source.empty() && !args[i].starts_with("-")) {
+      source = args[i];
+    } else {
+      throw UsageError("unexpected argument \"" + args[i] + "\"");
+    }
+  }
+  if (source.empty() || output.empty()) throw UsageError("build needs a source folder and -o BOOK");
+  if (viewer.empty()) viewer = DefaultViewer();
+  if (viewer.empty()) throw UsageError("no viewer found beside onebook; name one with --viewer FILE");
+
+  std::string viewer_bytes;
+  std::vector<archive::PendingEntry> entries;
+  try {
+    viewer_bytes = platform::ReadWholeFile(viewer);
+    entries = ReadBookSource(source, output);
+  } catch (const platform::FileError& error) {
+    throw CommandFailure(kExitUsage, error.what());
+  }
+  // Executable for whoever may read it, as the umask allows.
+  mode_t mask = ::umask(0);
+  ::umask(mask);
+  const bool show_progress = ::isatty(STDERR_FILENO);
+  archive::WriteBook(viewer_bytes, std::move(entries), output, 0777 & ~mask,
+                     [&](const archive::WriteProgress& progress) {
+                       if (!show_progress) return;
+                       std::cerr << "\r\033[K[" << progress.done << '/' << progress.total << "] "
+                                 << EscapeBytes(progress.name.substr(0, 60));
+                       if (progress.done == progress.total) std::cerr << '\n';
+                     });
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) throw UsageError("no command given");
+  std::string command = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (command == "build") return Build(args);
+  if (command == "list") return List(args);
+  if (command == "cat") return Cat(args);
+  if (command == "toc") return Toc(args);
+  if (command == "search") return Search(args);
+  if (command == "settings") return Settings(args);
+  if (command == "extract") return Extract(args);
+  if (command == "--help" || command == "-h" || command == "help") {
+    std::cout << kUsage;
+    return 0;
+  }
+  throw UsageError("unknown command \"" + command + "\"");
+}
+
+}  // namespace
+}  // namespace onebook::tools
+
+int main(int argc, char** argv) {
+  using namespace onebook::tools;
+  try {
+    return Run(argc, argv);
+  } catch (const UsageError& error) {
+    std::cerr << "onebook: " << error.what() << '\n' << kUsage;
+    return kExitUsage;
+  } catch (const CommandFailure& failure) {
+    std::cerr << "onebook: " << failure.what() << '\n';
+    return failure.status;
+  } catch (const std::exception& error) {
+    // Everything else (a source that cannot be built, a file that cannot be
+    // written) is reported as it stands.
+    std::cerr << "onebook: " << error.what() << '\n';
+    return kExitFailed;
+  }
+}
