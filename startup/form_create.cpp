@@ -1,0 +1,67 @@
+// The main window's creation: settings, start message, serving mode and
+// the first page, in the order the viewer has always come up in.
+#include "archive/entry_format.h"
+#include "contents/contents_tree.h"
+#include "contents/toc_node_data.h"
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+
+using namespace startup::option_position;
+
+void TBB1::FormCreate() {
+  try {
+    RunFormCreateSteps();
+  } catch (const std::exception& error) {
+    // Not fatal: the message is shown, the rest of creation is skipped and
+    // start-up goes on with what the completed steps produced.
+    ShowMessage(error.what());
+  }
+}
+
+void TBB1::RunFormCreateSteps() {
+  CanGoBack = CanGoForward = FirstPageLoaded = false;
+
+  settings_ = startup::ReadBookSettings(book_);
+  set_default_size(settings_.window_width, settings_.window_height);
+
+  if (!settings_.BookTitle.empty()) {
+    set_title(settings_.BookTitle);
+    ApplicationTitle() = settings_.BookTitle;
+  }
+  if (settings_.OptionString.empty()) return;
+
+  if (settings_.Option(kToolbarAtBottom, '1')) layout_.reorder_child(Panel1, 1);
+  if (!settings_.StartMessage.empty()) ShowMessage(settings_.StartMessage);
+
+  if (settings_.Option(kBookFolderMode, '1'))
+    throw std::runtime_error("This book asks to be shown from a book folder, which this viewer cannot do yet.");
+
+  ActivateMemoryMode();
+  std::string first = FirstAddress();
+  if (settings_.Option(kPageSequence, '1')) {
+    // The book opens on its first contents node's page.
+    std::string page = FirstContentsPage();
+    if (!page.empty()) {
+      CurrentPage = page;
+      WebBrowser1().Navigate(BaseLocation + std::string(archive::TrimControlAndBlank(page)));
+    }
+  } else {
+    WebBrowser1().Navigate(first);
+  }
+}
+
+std::string TBB1::FirstAddress() const {
+  if (!argument1_.empty()) return BaseLocation + argument1_;
+  return BaseLocation + settings_.HomePage;
+}
+
+std::string TBB1::FirstContentsPage() const {
+  if (!settings_.UseTOC) return {};
+  contents::ContentsTree tree;
+  contents::LoadContentsEntry(book_, tree);
+  if (tree.empty()) return {};
+  return std::string(contents::PageName(*tree.top_level().front()).value_or(""));
+}
+
+}  // namespace onebook::viewer

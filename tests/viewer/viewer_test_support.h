@@ -1,0 +1,41 @@
+// Driving the real viewer window in tests: pumping GTK's main loop until
+// something happens, running script in the page, answering message boxes.
+#pragma once
+
+#include <gtkmm.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace onebook::testing {
+
+// The folder of the web extension every test window shares; made in main().
+const std::string& ExtensionFolder();
+
+// Runs the main loop until `done` holds or `seconds` pass; returns done().
+bool PumpUntil(const std::function<bool()>& done, double seconds = 10);
+
+// Runs `script` in the page shown and returns its result as text.
+std::string EvaluateScript(WebKitWebView* view, const std::string& script);
+
+// Answers every message box that opens while it lives with OK, recording
+// each box's title and text.
+class MessageBoxAnswerer {
+ public:
+  MessageBoxAnswerer();
+  ~MessageBoxAnswerer();
+  struct Seen {
+    std::string title;
+    std::string text;
+  };
+  const std::vector<Seen>& seen() const { return seen_; }
+
+ private:
+  sigc::connection poll_;
+  std::vector<Seen> seen_;
+};
+
+}  // namespace onebook::testing

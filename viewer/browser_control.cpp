@@ -1,0 +1,207 @@
+#include "viewer/browser_control.h"
+
+#include <glib/gstdio.h>
+
+#include <cstring>
+
+namespace onebook::viewer {
+namespace {
+
+constexpr std::string_view kBookPrefix = "http://ebook/";
+constexpr std::string_view kViewerScheme = "ebook";
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+std::string UpperExtension(std::string_view name) {
+  name = name.substr(0, name.find_first_of("?#"));
+  auto slash = name.rfind('/');
+  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  std::string extension(name.substr(dot));
+  for (char& c : extension) c = g_ascii_toupper(c);
+  return extension;
+}
+
+}  // namespace
+
+std::string ToViewerAddress(std::string_view webkit_uri) {
+  if (StartsWithIgnoringCase(webkit_uri, "ebook:"))
+    return "http:" + std::string(webkit_uri.substr(kViewerScheme.size() + 1));
+  return std::string(webkit_uri);
+}
+
+std::string ToWebKitAddress(std::string_view address) {
+  if (StartsWithIgnoringCase(address, kBookPrefix))
+    return std::string(kViewerScheme) + ":" + std::string(address.substr(std::strlen("http:")));
+  return std::string(address);
+}
+
+std::string ContentTypeForName(std::string_view name) {
+  static const struct {
+    const char* extension;
+    const char* type;
+  } kTypes[] = {
+      {".HTM", "text/html"},       {".HTML", "text/html"},   {".TXT", "text/plain; charset=utf-8"},
+      {".CSS", "text/css"},        {".JS", "text/javascript"}, {".PNG", "image/png"},
+      {".GIF", "image/gif"},       {".JPG", "image/jpeg"},   {".JPEG", "image/jpeg"},
+      {".SVG", "image/svg+xml"},   {".BMP", "image/bmp"},    {".ICO", "image/x-icon"},
+      {".WEBP", "image/webp"},     {".PDF", "application/pdf"},
+  };
+  std::string extension = UpperExtension(name);
+  for (const auto& known : kTypes)
+    if (extension == known.extension) return known.type;
+  return {};
+}
+
+BrowserControl::BrowserControl(const std::string& extension_folder, PageServer serve_page)
+    : serve_page_(std::move(serve_page)) {
+  // An ephemeral context: a book leaves no cache, cookies or storage behind
+  // under the reader's home.
+  context_ = platform::GObjectHandle<WebKitWebContext>::Adopt(webkit_web_context_new_ephemeral());
+  webkit_web_context_set_web_extensions_directory(context_.get(), extension_folder.c_str());
+  webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context_.get(), kViewerScheme.data(), ServeSchemeRequest, this,
+                                         nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+  // Secure and CORS-enabled, or pages could not fetch() their own book.
+  webkit_security_manager_register_uri_scheme_as_secure(security, kViewerScheme.data());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kViewerScheme.data());
+
+  GtkWidget* view = webkit_web_view_new_with_context(context_.get());
+  // Keep a reference of our own: the container that will hold the widget
+  // takes the floating one.
+  view_ = platform::GObjectHandle<WebKitWebView>::Share(WEBKIT_WEB_VIEW(view));
+  widget_ = Gtk::manage(Glib::wrap(view));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
+  g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
+                   G_CALLBACK(OnHistoryChanged), this);
+}
+
+BrowserControl::~BrowserControl() {
+  // The view may outlive this object inside its container for a moment:
+  // nothing of it may call back into us.
+  g_signal_handlers_disconnect_by_data(view_.get(), this);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
+  webkit_web_view_stop_loading(view_.get());
+}
+
+void BrowserControl::ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
+  auto* control = static_cast<BrowserControl*>(self);
+  std::string address = ToViewerAddress(webkit_uri_scheme_request_get_uri(request));
+  std::optional<std::string> page;
+  bool out_of_memory = false;
+  try {
+    if (control->serve_page_) page = control->serve_page_(address);
+  } catch (const std::bad_alloc&) {
+    out_of_memory = true;  // the request fails; the viewer goes on
+  }
+  if (!page) {
+    GError* error = g_error_new(G_IO_ERROR, out_of_memory ? G_IO_ERROR_NO_SPACE : G_IO_ERROR_NOT_FOUND,
+                                out_of_memory ? "no memory to serve %s" : "%s is not served here",
+                                address.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  gsize size = page->size();
+  GBytes* bytes = g_bytes_new(page->data(), size);
+  auto stream = platform::GObjectHandle<GInputStream>::Adopt(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
+  auto response = platform::GObjectHandle<WebKitURISchemeResponse>::Adopt(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  std::string type = ContentTypeForName(webkit_uri_scheme_request_get_path(request));
+  if (!type.empty()) webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  // Pages address the book both as http://ebook/ and, once rewritten, in
+  // the viewer's scheme: to the web view these are two origins, and a
+  // page's fetch() of its own book must not be refused for it.
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+gboolean BrowserControl::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                        WebKitPolicyDecisionType type, gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+      type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* control = static_cast<BrowserControl*>(self);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  bool cancel = false;
+  if (control->BeforeNavigate2) control->BeforeNavigate2(ToViewerAddress(uri), cancel);
+  if (cancel) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The viewer has one window: a link meant for a new one opens here.
+    webkit_policy_decision_ignore(decision);
+    webkit_web_view_load_uri(view, ToWebKitAddress(ToViewerAddress(uri)).c_str());
+    return TRUE;
+  }
+  return FALSE;
+}
+
+void BrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
+  auto* control = static_cast<BrowserControl*>(self);
+  if (event == WEBKIT_LOAD_FINISHED && control->DocumentComplete) {
+    const char* uri = webkit_web_view_get_uri(view);
+    control->DocumentComplete(ToViewerAddress(uri ? uri : ""));
+  }
+}
+
+void BrowserControl::OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
+                                      gpointer self) {
+  auto* control = static_cast<BrowserControl*>(self);
+  bool back = webkit_web_view_can_go_back(control->view_.get());
+  bool forward = webkit_web_view_can_go_forward(control->view_.get());
+  if (!control->CommandStateChange) return;
+  if (back != control->could_go_back_) control->CommandStateChange(2, back);
+  if (forward != control->could_go_forward_) control->CommandStateChange(1, forward);
+  control->could_go_back_ = back;
+  control->could_go_forward_ = forward;
+}
+
+GtkWidget* BrowserControl::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  // window.open: no second window. Returning the same view would crash
+  // WebKit; null refuses cleanly.
+  return nullptr;
+}
+
+void BrowserControl::Navigate(const std::string& address) {
+  webkit_web_view_load_uri(view_.get(), ToWebKitAddress(address).c_str());
+}
+
+void BrowserControl::GoBack() { webkit_web_view_go_back(view_.get()); }
+void BrowserControl::GoForward() { webkit_web_view_go_forward(view_.get()); }
+void BrowserControl::Refresh() { webkit_web_view_reload(view_.get()); }
+void BrowserControl::Stop() { webkit_web_view_stop_loading(view_.get()); }
+bool BrowserControl::Busy() const { return webkit_web_view_is_loading(view_.get()); }
+
+std::string BrowserControl::LocationURL() const {
+  const char* uri = webkit_web_view_get_uri(view_.get());
+  return uri ? ToViewerAddress(uri) : std::string();
+}
+
+bool BrowserControl::HasDocument() const {
+  const char* uri = webkit_web_view_get_uri(view_.get());
+  return uri != nullptr && *uri != '\0';
+}
+
+void BrowserControl::UIActivate() { gtk_widget_grab_focus(GTK_WIDGET(view_.get())); }
+
+void BrowserControl::ExecDocumentCommand(CommandGroup group, int command) {
+  if (!HasDocument()) return;
+  if (group == CommandGroup::kNone && command == kPrintPreviewCommand) ShowPrintPreview();
+  if (group == CommandGroup::kBrowser && command == kFindCommand) ShowFindDialog();
+}
+
+}  // namespace onebook::viewer

@@ -1,0 +1,104 @@
+// WebBrowser1: the web view the viewer drives, over WebKitGTK.
+//
+// The rest of the viewer speaks of pages as "http://ebook/NAME". WebKit
+// refuses handlers for "http", so underneath the book is served in a scheme
+// of the viewer's own ("ebook:"); this class translates at its edges, and
+// every address it hands out or accepts is in the http://ebook/ form.
+#pragma once
+
+#include <gtkmm.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/gobject_handle.h"
+
+namespace onebook::viewer {
+
+// "ebook://..." (what WebKit loads) <-> "http://ebook/..." (what the viewer
+// and the book's pages say). Other addresses pass unchanged.
+std::string ToViewerAddress(std::string_view webkit_uri);
+std::string ToWebKitAddress(std::string_view address);
+
+// The content type the viewer states for an entry, by its extension;
+// empty lets WebKit decide from the bytes.
+std::string ContentTypeForName(std::string_view name);
+
+// Commands run on the document shown.
+inline constexpr int kPrintPreviewCommand = 7;  // no command group
+inline constexpr int kFindCommand = 1;          // the browser's own command group
+enum class CommandGroup { kNone, kBrowser };
+
+class BrowserControl {
+ public:
+  // What the book answers for one request: its bytes, or nothing when the
+  // address is not the book's to answer.
+  using PageServer = std::function<std::optional<std::string>(const std::string& address)>;
+
+  // Raised before every navigation, the viewer's own included; setting
+  // cancel stops it.
+  std::function<void(const std::string& url, bool& cancel)> BeforeNavigate2;
+  // command 2: back, 1: forward.
+  std::function<void(int command, bool enable)> CommandStateChange;
+  std::function<void(const std::string& url)> DocumentComplete;
+
+  BrowserControl(const std::string& extension_folder, PageServer serve_page);
+  BrowserControl(const BrowserControl&) = delete;
+  BrowserControl& operator=(const BrowserControl&) = delete;
+  ~BrowserControl();
+
+  Gtk::Widget& widget() { return *widget_; }
+  WebKitWebView* web_view() const { return view_.get(); }
+
+  // Navigate with the address alone, or with four empty values besides it:
+  // WebKit takes both the same way.
+  void Navigate(const std::string& address);
+  void GoBack();
+  void GoForward();
+  void Refresh();
+  void Stop();
+  bool Busy() const;
+  std::string LocationURL() const;
+  bool HasDocument() const;
+  // Print preview (kNone, 7) or the find dialog (kBrowser, 1); others are
+  // ignored, as is everything while no page is shown.
+  void ExecDocumentCommand(CommandGroup group, int command);
+  // Gives the page the keyboard focus.
+  void UIActivate();
+
+ private:
+  static void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
+  static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
+                                 WebKitPolicyDecisionType type, gpointer self);
+  static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
+  static void OnHistoryChanged(WebKitBackForwardList* list, WebKitBackForwardListItem* added,
+                               gpointer removed, gpointer self);
+  static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  void ShowFindDialog();
+  void ShowPrintPreview();
+  void ShowPreviewWindow();
+
+  // A print preview's PDF, in a private folder, for as long as it is shown.
+  struct PreviewFiles {
+    std::string folder;
+    std::string pdf;
+    ~PreviewFiles();
+  };
+
+  PageServer serve_page_;
+  platform::GObjectHandle<WebKitWebContext> context_;
+  platform::GObjectHandle<WebKitWebView> view_;
+  Gtk::Widget* widget_ = nullptr;  // the view as a gtkmm widget; owned by its container
+  bool could_go_back_ = false;
+  bool could_go_forward_ = false;
+  std::unique_ptr<Gtk::Dialog> find_dialog_;
+  platform::GObjectHandle<WebKitPrintOperation> preview_operation_;
+  std::unique_ptr<PreviewFiles> preview_files_;
+  std::unique_ptr<Gtk::Window> preview_window_;
+};
+
+}  // namespace onebook::viewer

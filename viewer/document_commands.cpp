@@ -1,0 +1,106 @@
+// The two commands the viewer runs on the page shown: print preview and the
+// find dialog.
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "viewer/browser_control.h"
+
+namespace onebook::viewer {
+
+void BrowserControl::ShowFindDialog() {
+  if (!find_dialog_) {
+    Gtk::Window* toplevel = dynamic_cast<Gtk::Window*>(widget_->get_toplevel());
+    find_dialog_ = std::make_unique<Gtk::Dialog>("Find", false);
+    if (toplevel != nullptr) find_dialog_->set_transient_for(*toplevel);
+    auto* entry = Gtk::make_managed<Gtk::Entry>();
+    auto* status = Gtk::make_managed<Gtk::Label>();
+    find_dialog_->get_content_area()->pack_start(*entry, Gtk::PACK_SHRINK);
+    find_dialog_->get_content_area()->pack_start(*status, Gtk::PACK_SHRINK);
+    find_dialog_->add_button("Previous", 1);
+    find_dialog_->add_button("Next", 2);
+    find_dialog_->add_button("Close", Gtk::RESPONSE_CLOSE);
+    WebKitFindController* finder = webkit_web_view_get_find_controller(view_.get());
+    entry->signal_changed().connect([finder, entry] {
+      webkit_find_controller_search(
+          finder, entry->get_text().c_str(),
+          WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND, G_MAXUINT);
+    });
+    entry->signal_activate().connect([finder] { webkit_find_controller_search_next(finder); });
+    g_signal_connect(finder, "found-text", G_CALLBACK(+[](WebKitFindController*, guint count, gpointer label) {
+                       static_cast<Gtk::Label*>(label)->set_text(std::to_string(count) + " found");
+                     }), status);
+    g_signal_connect(finder, "failed-to-find-text", G_CALLBACK(+[](WebKitFindController*, gpointer label) {
+                       static_cast<Gtk::Label*>(label)->set_text("Not found");
+                     }), status);
+    find_dialog_->signal_response().connect([this, finder](int response) {
+      if (response == 1) webkit_find_controller_search_previous(finder);
+      if (response == 2) webkit_find_controller_search_next(finder);
+      if (response == Gtk::RESPONSE_CLOSE || response == Gtk::RESPONSE_DELETE_EVENT) {
+        webkit_find_controller_search_finish(finder);
+        find_dialog_->hide();
+      }
+    });
+    find_dialog_->show_all();
+  }
+  find_dialog_->present();
+}
+
+BrowserControl::PreviewFiles::~PreviewFiles() {
+  if (!pdf.empty()) g_unlink(pdf.c_str());
+  if (!folder.empty()) g_rmdir(folder.c_str());
+}
+
+void BrowserControl::ShowPrintPreview() {
+  preview_window_.reset();
+  preview_files_ = std::make_unique<PreviewFiles>();
+  std::string pattern = std::string(g_get_tmp_dir()) + "/onebook-preview-XXXXXX";
+  if (g_mkdtemp(pattern.data()) == nullptr) return;
+  preview_files_->folder = pattern;
+  preview_files_->pdf = pattern + "/preview.pdf";
+
+  auto settings = platform::GObjectHandle<GtkPrintSettings>::Adopt(gtk_print_settings_new());
+  gtk_print_settings_set_printer(settings.get(), "Print to File");
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+  gchar* uri = g_filename_to_uri(preview_files_->pdf.c_str(), nullptr, nullptr);
+  gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
+  g_free(uri);
+  preview_operation_ =
+      platform::GObjectHandle<WebKitPrintOperation>::Adopt(webkit_print_operation_new(view_.get()));
+  webkit_print_operation_set_print_settings(preview_operation_.get(), settings.get());
+  g_signal_connect(preview_operation_.get(), "finished",
+                   G_CALLBACK(+[](WebKitPrintOperation*, gpointer self) {
+                     static_cast<BrowserControl*>(self)->ShowPreviewWindow();
+                   }),
+                   this);
+  webkit_print_operation_print(preview_operation_.get());
+}
+
+// Shows the printed PDF in a window of its own, with a button that prints
+// the page for real. The PDF is removed when the window closes.
+void BrowserControl::ShowPreviewWindow() {
+  if (!preview_files_) return;
+  preview_window_ = std::make_unique<Gtk::Window>();
+  Gtk::Window& window = *preview_window_;
+  window.set_title("Print preview");
+  window.set_default_size(800, 900);
+  if (auto* toplevel = dynamic_cast<Gtk::Window*>(widget_->get_toplevel())) window.set_transient_for(*toplevel);
+  auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* print = Gtk::make_managed<Gtk::Button>("Print…");
+  print->signal_clicked().connect([this] {
+    auto dialog = platform::GObjectHandle<WebKitPrintOperation>::Adopt(webkit_print_operation_new(view_.get()));
+    webkit_print_operation_run_dialog(dialog.get(), preview_window_->gobj());
+  });
+  GtkWidget* pdf_view = webkit_web_view_new();
+  gchar* pdf_uri = g_filename_to_uri(preview_files_->pdf.c_str(), nullptr, nullptr);
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(pdf_view), pdf_uri);
+  g_free(pdf_uri);
+  box->pack_start(*print, Gtk::PACK_SHRINK);
+  box->pack_start(*Gtk::manage(Glib::wrap(pdf_view)), Gtk::PACK_EXPAND_WIDGET);
+  window.add(*box);
+  window.signal_hide().connect([this] { preview_files_.reset(); });
+  window.show_all();
+}
+
+}  // namespace onebook::viewer

@@ -1,0 +1,43 @@
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+
+std::string& ApplicationTitle() {
+  static std::string title = "eBook";
+  return title;
+}
+
+TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::string& extension_folder)
+    : book_(book), argument1_(std::move(argument1)) {
+  browser_ = std::make_unique<BrowserControl>(
+      extension_folder, [this](const std::string& address) { return ServePage(address); });
+  set_default_size(640, 480);
+  set_position(Gtk::WIN_POS_CENTER);
+  Panel2.set_size_request(240, -1);
+  Panel2.set_no_show_all(true);  // the left area is hidden at start
+  Splitter1.pack1(Panel2, false, false);
+  Splitter1.pack2(browser_->widget(), true, true);
+  layout_.pack_start(Panel1, Gtk::PACK_SHRINK);
+  layout_.pack_start(Splitter1, Gtk::PACK_EXPAND_WIDGET);
+  add(layout_);
+  layout_.show_all();
+}
+
+TBB1::~TBB1() { FormDestroy(); }
+
+void TBB1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  browser_->Stop();
+  RevokeMemoryMode();
+}
+
+void TBB1::ShowMessage(const std::string& text) {
+  Gtk::MessageDialog box(text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+  if (get_visible()) box.set_transient_for(*this);
+  box.set_title(ApplicationTitle());
+  box.set_position(Gtk::WIN_POS_CENTER);
+  box.run();
+}
+
+}  // namespace onebook::viewer

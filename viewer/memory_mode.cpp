@@ -1,0 +1,27 @@
+// Memory mode: the book's pages reach the web view straight from the book
+// image, through a namespace handler registered for "http".
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+
+void TBB1::ActivateMemoryMode() {
+  ProtocolFactory = std::make_shared<protocol::ProtocolFactory>(book_);
+  InternetSession = std::make_shared<protocol::InternetSession>();
+  InternetSession->RegisterNameSpace(ProtocolFactory, "http");
+  BaseLocation = "http://ebook/";
+}
+
+void TBB1::RevokeMemoryMode() {
+  if (settings_.OptionString.empty() || !settings_.Option(startup::option_position::kBookFolderMode, '0'))
+    return;
+  if (InternetSession && ProtocolFactory) InternetSession->UnregisterNameSpace(ProtocolFactory, "http");
+}
+
+std::optional<std::string> TBB1::ServePage(const std::string& address) const {
+  if (!InternetSession) return std::nullopt;
+  std::optional<protocol::ServedPage> page = protocol::ServeRequest(*InternetSession, address);
+  if (!page) return std::nullopt;
+  return std::move(page->bytes);
+}
+
+}  // namespace onebook::viewer
