@@ -10,8 +10,12 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-bench"
 results="$build/bench-results.json"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DONEBOOK_BENCH=ON -DONEBOOK_TESTS=OFF >/dev/null
+# Neither the tests nor the window viewer are needed to measure the core.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DONEBOOK_BENCH=ON \
+  -DONEBOOK_TESTS=OFF -DONEBOOK_VIEWER=OFF >/dev/null
 cmake --build "$build" --target onebook_bench -j2
 
-"$build/bench/onebook_bench" --benchmark_out="$results" --benchmark_out_format=json "$@"
+program="$build/bin/onebook_bench"
+
+"$program" --benchmark_out="$results" --benchmark_out_format=json "$@"
 python3 "$root/bench/bench_table.py" "$results"

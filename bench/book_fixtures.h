@@ -1,0 +1,52 @@
+// The generated books the benchmarks run on. Each is made once per process,
+// on first use, outside any timed region.
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/book_image.h"
+#include "tests/tools/book_generator.h"
+
+namespace onebook::bench {
+
+// Stops the whole run when a benchmark's answer differs from the
+// reference's: a fast wrong answer must never reach the report.
+void Require(bool holds, std::string_view what);
+
+struct GeneratedImage {
+  explicit GeneratedImage(testing::GeneratedBook generated_book);
+
+  testing::GeneratedBook book;  // its image moved into `image`
+  archive::BookImage image;
+  double seconds_to_generate = 0;
+};
+
+// 10,000 entries, about 100 MB.
+struct LookupBook : GeneratedImage {
+  using GeneratedImage::GeneratedImage;
+  // 100 entries spread evenly over the archive's bytes, the last entry
+  // included.
+  std::vector<std::string> sample;
+  // The same book as a file, for opening it the way the viewer does.
+  std::string path;
+};
+const LookupBook& GetLookupBook();
+
+struct TextBook : GeneratedImage {
+  using GeneratedImage::GeneratedImage;
+  // Where each page's payload lies, archive order.
+  std::vector<archive::PayloadLocation> page_payloads;
+};
+// 10,000 pages, about 200 MB of text.
+const TextBook& GetLargeTextBook();
+// 1,000 pages of the same kind, for the reference search.
+const TextBook& GetSmallTextBook();
+
+// Shape of a book, shown next to the figures in the report.
+void DescribeBook(benchmark::State& state, const GeneratedImage& book);
+
+}  // namespace onebook::bench
