@@ -1,5 +1,8 @@
 // The viewer's entry: the book is this very executable.
+#include <glib-unix.h>
 #include <gtkmm.h>
+
+#include <csignal>
 
 #include <iostream>
 
@@ -16,6 +19,13 @@ int main(int argc, char** argv) {
     viewer::WebExtensionFolder extension;
     std::string argument1 = argc > 1 ? argv[1] : "";
     viewer::TBB1 window(book, argument1, extension.path());
+    // Asked to stop, the viewer closes as if the reader had closed it, so
+    // that what it put on disk for the run is removed.
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP})
+      g_unix_signal_add(signal_number, +[](gpointer) -> gboolean {
+        Gtk::Main::quit();
+        return G_SOURCE_CONTINUE;
+      }, nullptr);
     window.FormCreate();
     window.show();
     Gtk::Main::run(window);

@@ -71,7 +71,22 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   webkit_security_manager_register_uri_scheme_as_secure(security, kViewerScheme.data());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kViewerScheme.data());
 
-  GtkWidget* view = webkit_web_view_new_with_context(context_.get());
+  // WebKit reports the main document's load only; each frame says for
+  // itself when it has loaded, through a script run in every frame.
+  auto content = platform::GObjectHandle<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
+  WebKitUserScript* frame_script = webkit_user_script_new(
+      "if (window !== window.top) addEventListener('load', () =>"
+      " window.webkit.messageHandlers.onebookFrameComplete.postMessage(location.href));",
+      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content.get(), frame_script);
+  webkit_user_script_unref(frame_script);
+  webkit_user_content_manager_register_script_message_handler(content.get(), "onebookFrameComplete");
+  g_signal_connect(content.get(), "script-message-received::onebookFrameComplete",
+                   G_CALLBACK(OnFrameComplete), this);
+  content_ = std::move(content);
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                            "user-content-manager", content_.get(), nullptr));
   // Keep a reference of our own: the container that will hold the widget
   // takes the floating one.
   view_ = platform::GObjectHandle<WebKitWebView>::Share(WEBKIT_WEB_VIEW(view));
@@ -88,6 +103,7 @@ BrowserControl::~BrowserControl() {
   // nothing of it may call back into us.
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
+  g_signal_handlers_disconnect_by_data(content_.get(), this);
   webkit_web_view_stop_loading(view_.get());
 }
 
@@ -168,6 +184,17 @@ void BrowserControl::OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardL
   if (forward != control->could_go_forward_) control->CommandStateChange(1, forward);
   control->could_go_back_ = back;
   control->could_go_forward_ = forward;
+}
+
+void BrowserControl::OnFrameComplete(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                     gpointer self) {
+  auto* control = static_cast<BrowserControl*>(self);
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!control->DocumentComplete || !jsc_value_is_string(value)) return;
+  char* uri = jsc_value_to_string(value);
+  std::string address = ToViewerAddress(uri);
+  g_free(uri);
+  control->DocumentComplete(address);
 }
 
 GtkWidget* BrowserControl::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {

@@ -44,6 +44,7 @@ class BrowserControl {
   std::function<void(const std::string& url, bool& cancel)> BeforeNavigate2;
   // command 2: back, 1: forward.
   std::function<void(int command, bool enable)> CommandStateChange;
+  // Once for the main document and once for each frame.
   std::function<void(const std::string& url)> DocumentComplete;
 
   BrowserControl(const std::string& extension_folder, PageServer serve_page);
@@ -77,6 +78,8 @@ class BrowserControl {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnHistoryChanged(WebKitBackForwardList* list, WebKitBackForwardListItem* added,
                                gpointer removed, gpointer self);
+  static void OnFrameComplete(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                              gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   void ShowFindDialog();
   void ShowPrintPreview();
@@ -91,6 +94,7 @@ class BrowserControl {
 
   PageServer serve_page_;
   platform::GObjectHandle<WebKitWebContext> context_;
+  platform::GObjectHandle<WebKitUserContentManager> content_;
   platform::GObjectHandle<WebKitWebView> view_;
   Gtk::Widget* widget_ = nullptr;  // the view as a gtkmm widget; owned by its container
   bool could_go_back_ = false;

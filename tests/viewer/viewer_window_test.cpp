@@ -1,6 +1,8 @@
 // The viewer window with the real web view: pages served from memory.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -69,6 +71,9 @@ TEST(ViewerWindow, ServesPagesPicturesAndStyleSheetsFromMemory) {
     return open.Script("frame.contentDocument && frame.contentDocument.body ? "
                        "frame.contentDocument.body.textContent : ''") == "framed";
   }));
+  // The frame's document completes on its own, in the viewer's address form.
+  EXPECT_TRUE(PumpUntil([&] { return open.completed.size() == 2; }));
+  EXPECT_EQ(open.completed, (std::vector<std::string>{"http://ebook/FRAME.HTM", "http://ebook/index.htm"}));
   std::string fetched = open.Script(
       "fetch('http://ebook/FRAME.HTM').then(r => r.text()).then(t => window.fetched = t, e => window.fetched = String(e)); 'started'");
   PumpUntil([&] { return open.Script("String(window.fetched)") != "undefined"; });
@@ -168,6 +173,40 @@ TEST(ViewerBinary, HoldsTheStartMarkerExactlyOnceAndItsExtensionIsPrivate) {
     EXPECT_TRUE(std::filesystem::exists(folder + "/page-address-rewriter.so"));
   }
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+}  // namespace
+}  // namespace onebook::viewer
+
+namespace onebook::viewer {
+namespace {
+
+// The built viewer, run as a reader runs a book: it leaves nothing behind,
+// neither under the reader's home nor in the temporary folder.
+TEST(ViewerProcess, LeavesNothingOnDiskAfterARun) {
+  testing::TemporaryFolder home;
+  testing::TemporaryFolder temporary;
+  // A desktop session has a runtime folder; without one GLib makes
+  // ~/.cache to stand in for it before the viewer runs any code of its own.
+  testing::TemporaryFolder runtime;
+  std::string book = temporary.path() + "/../onebook-test-book-" + std::to_string(getpid());
+  testing::WriteTestFile(book, platform::ReadWholeFile(ONEBOOK_VIEWER) +
+                                   testing::Entry("XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n") +
+                                   testing::Entry("INDEX.HTM", "<title>t</title>stored page"));
+  ASSERT_EQ(chmod(book.c_str(), 0700), 0);
+  std::string command = "HOME=" + home.path() + " TMPDIR=" + temporary.path() +
+                        " XDG_RUNTIME_DIR=" + runtime.path() +
+                        " XDG_CACHE_HOME= XDG_DATA_HOME= XDG_CONFIG_HOME= timeout --preserve-status -s TERM 4 " + book +
+                        " >/dev/null 2>&1";
+  int status = std::system(command.c_str());
+  std::remove(book.c_str());
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);  // SIGTERM ends it through its normal close
+  std::vector<std::string> left;
+  for (const auto& folder : {home.path(), temporary.path()})
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+      left.push_back(entry.path().string());
+  for (const auto& path : left) ADD_FAILURE() << "left behind: " << path;
 }
 
 }  // namespace
