@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev
+  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libuchardet-dev
   xvfb xauth
   python3
 )

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 
 #include <csignal>
+#include <cstdlib>
 
 #include <iostream>
 
@@ -26,6 +27,14 @@ int main(int argc, char** argv) {
         Gtk::Main::quit();
         return G_SOURCE_CONTINUE;
       }, nullptr);
+    // For start-up measurements: close once the first page has completed.
+    if (const char* quit = std::getenv("ONEBOOK_QUIT_AFTER_FIRST_PAGE"); quit && std::string(quit) == "1") {
+      auto& browser = window.WebBrowser1();
+      browser.DocumentComplete = [previous = browser.DocumentComplete](const std::string& url) {
+        if (previous) previous(url);
+        Gtk::Main::quit();
+      };
+    }
     window.FormCreate();
     window.show();
     Gtk::Main::run(window);

@@ -168,6 +168,7 @@ gboolean BrowserControl::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecisio
 
 void BrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* control = static_cast<BrowserControl*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) control->has_document_ = true;
   if (event == WEBKIT_LOAD_FINISHED && control->DocumentComplete) {
     const char* uri = webkit_web_view_get_uri(view);
     control->DocumentComplete(ToViewerAddress(uri ? uri : ""));
@@ -218,10 +219,7 @@ std::string BrowserControl::LocationURL() const {
   return uri ? ToViewerAddress(uri) : std::string();
 }
 
-bool BrowserControl::HasDocument() const {
-  const char* uri = webkit_web_view_get_uri(view_.get());
-  return uri != nullptr && *uri != '\0';
-}
+bool BrowserControl::HasDocument() const { return has_document_; }
 
 void BrowserControl::UIActivate() { gtk_widget_grab_focus(GTK_WIDGET(view_.get())); }
 

@@ -97,6 +97,7 @@ class BrowserControl {
   platform::GObjectHandle<WebKitUserContentManager> content_;
   platform::GObjectHandle<WebKitWebView> view_;
   Gtk::Widget* widget_ = nullptr;  // the view as a gtkmm widget; owned by its container
+  bool has_document_ = false;  // a page has been committed to the view
   bool could_go_back_ = false;
   bool could_go_forward_ = false;
   std::unique_ptr<Gtk::Dialog> find_dialog_;

@@ -54,7 +54,9 @@ TEST(ViewerWindow, ServesPagesPicturesAndStyleSheetsFromMemory) {
       {"INDEX.HTM",
        "<html><head><title>Home</title><link rel=stylesheet href='style.css'></head><body>"
        "<img id=relative src='images/pic.png'><img id=absolute src='http://ebook/IMAGES/PIC.PNG'>"
-       "<iframe id=frame src='HTTP://EBOOK/FRAME.HTM'></iframe></body></html>"},
+       "<iframe id=frame src='HTTP://EBOOK/FRAME.HTM'></iframe>"
+       "<script src='http://ebook/SCRIPT.JS'></script><script src='script.js'></script></body></html>"},
+      {"SCRIPT.JS", "window.scriptRuns = (window.scriptRuns || 0) + 1;"},
       {"FRAME.HTM", "<p id=inside>framed</p>"},
       {"STYLE.CSS", "body { color: rgb(1, 2, 3); }"},
   });
@@ -64,6 +66,7 @@ TEST(ViewerWindow, ServesPagesPicturesAndStyleSheetsFromMemory) {
   EXPECT_EQ(open.navigations.front(), "http://ebook/index.htm");
   EXPECT_EQ(open.Script("document.title"), "Home");
   EXPECT_EQ(open.Script("getComputedStyle(document.body).color"), "rgb(1, 2, 3)");
+  EXPECT_EQ(open.Script("String(window.scriptRuns)"), "2");
   ASSERT_TRUE(PumpUntil([&] {
     return open.Script("[relative, absolute].every(i => i.complete && i.naturalWidth == 2)") == "true";
   }));
@@ -155,6 +158,70 @@ TEST(ViewerWindow, StartMessageAndCreationErrorsShowInMessageBoxes) {
   EXPECT_EQ(answerer.seen()[0].title, "My Book");
   EXPECT_EQ(answerer.seen()[0].text, "Welcome aboard");
   EXPECT_EQ(answerer.seen()[1].text, "buffer error");
+}
+
+TEST(ViewerWindow, EmptyOptionStringStopsAfterTheTitle) {
+  auto book = archive::BookImage::FromBytes(testing::Book(
+      {{"XSE1.MRVC", "[cSettings]\r\nhome=index.htm\r\n[cInfo]\r\ntitle=Quiet\r\n[cEve]\r\nstart=never shown\r\n"},
+       {"INDEX.HTM", "home"}}));
+  testing::MessageBoxAnswerer answerer;
+  OpenWindow open(book);
+  PumpUntil([] { return false; }, 0.3);
+  EXPECT_EQ(open.window.get_title(), "Quiet");
+  EXPECT_TRUE(open.navigations.empty());
+  EXPECT_TRUE(answerer.seen().empty());
+  EXPECT_FALSE(open.window.WebBrowser1().HasDocument());
+}
+
+TEST(ViewerWindow, OtherHttpAddressesAreNotServedFromTheBook) {
+  auto book = MemoryBook({{"INDEX.HTM", "<img id=away src='http://127.0.0.1:9/INDEX.HTM'>home"}});
+  OpenWindow open(book);
+  ASSERT_TRUE(open.WaitForPages(1));
+  // Port 9 answers nothing: the picture fails rather than coming from the book.
+  EXPECT_TRUE(PumpUntil([&] { return open.Script("away.complete") == "true"; }));
+  EXPECT_EQ(open.Script("String(away.naturalWidth)"), "0");
+  open.window.WebBrowser1().Navigate("http://127.0.0.1:9/INDEX.HTM");
+  PumpUntil([&] { return !open.window.WebBrowser1().Busy(); }, 5);
+  EXPECT_EQ(open.Script("document.body ? document.body.textContent : ''").find("home"), std::string::npos);
+}
+
+TEST(ViewerWindow, FindDialogAndPrintPreviewOpenForThePageShown) {
+  auto book = MemoryBook({{"INDEX.HTM", "<title>t</title><p>needle in a page</p>"}});
+  OpenWindow open(book);
+  // Nothing happens while no page is shown.
+  open.window.WebBrowser1().ExecDocumentCommand(CommandGroup::kBrowser, kFindCommand);
+  ASSERT_TRUE(open.WaitForPages(1));
+  auto find_window = [] () -> Gtk::Dialog* {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+      if (window->get_title() == "Find" && window->get_visible()) return dynamic_cast<Gtk::Dialog*>(window);
+    return nullptr;
+  };
+  EXPECT_EQ(find_window(), nullptr);
+  open.window.WebBrowser1().ExecDocumentCommand(CommandGroup::kBrowser, kFindCommand);
+  ASSERT_TRUE(PumpUntil([&] { return find_window() != nullptr; }));
+  find_window()->response(Gtk::RESPONSE_CLOSE);
+
+  open.window.WebBrowser1().ExecDocumentCommand(CommandGroup::kNone, kPrintPreviewCommand);
+  Gtk::Window* preview = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+      if (window->get_title() == "Print preview" && window->get_visible()) preview = window;
+    return preview != nullptr;
+  }, 20));
+  preview->hide();
+}
+
+TEST(ViewerBinary, BuildsBooksAroundTheViewerByDefault) {
+  testing::TemporaryFolder folder;
+  testing::WriteTestFile(folder.path() + "/src/index.htm", "home");
+  std::string book = folder.path() + "/book";
+  std::string command = std::string(ONEBOOK_TOOL) + " build " + folder.path() + "/src -o " + book;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  std::string bytes = platform::ReadWholeFile(book);
+  size_t count = 0;
+  for (size_t at = bytes.find("#1!#"); at != std::string::npos; at = bytes.find("#1!#", at + 1)) ++count;
+  EXPECT_EQ(count, 2u);  // the viewer's own, and the one entry's
+  EXPECT_EQ(bytes.substr(0, 4), "\x7f" "ELF");
 }
 
 TEST(ViewerBinary, HoldsTheStartMarkerExactlyOnceAndItsExtensionIsPrivate) {
