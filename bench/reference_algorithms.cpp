@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "archive/entry_format.h"
 #include "archive/zlib_codec.h"
 
 namespace onebook::bench {
@@ -15,34 +16,12 @@ constexpr char kStart[] = {'#', '1', '!', '#'};
 constexpr std::string_view kEnd = "!2!#";
 constexpr char kTerminator = static_cast<char>(0xB6);
 
-std::string UpperAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return result;
-}
-
-std::string LowerAscii(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return result;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
-  return text;
-}
-
-// The part from the last "." on, unless a "\" or ":" follows it.
-std::string_view Extension(std::string_view name) {
-  for (size_t i = name.size(); i-- > 0;) {
-    if (name[i] == '\\' || name[i] == ':') return {};
-    if (name[i] == '.') return name.substr(i);
-  }
-  return {};
-}
+// Letter case, trimming and extensions are the core's own small helpers;
+// what is kept literal here is the searching.
+using archive::EntryExtension;
+using archive::LowerCaseAscii;
+using archive::TrimControlAndBlank;
+using archive::UpperCaseAscii;
 
 // A buffer from malloc, grown with realloc the way the original grew its
 // output: one step at a time, the block moved whenever the allocator says so.
@@ -73,13 +52,13 @@ archive::PayloadLocation ReferenceLocate(std::string_view image, std::string_vie
   std::string start_key(kStart, sizeof kStart);
   start_key.append(name);
   start_key += kTerminator;
-  start_key = UpperAscii(start_key);
+  start_key = UpperCaseAscii(start_key);
   archive::PayloadLocation location;
   size_t start = NaivePos(start_key, image);
   if (start == kNotFound) return location;
   location.found = true;
   location.begin = location.end = start + start_key.size();
-  std::string end_key = UpperAscii(std::string(kEnd) + std::string(name));
+  std::string end_key = UpperCaseAscii(std::string(kEnd) + std::string(name));
   size_t end = NaivePos(end_key, image);
   if (end != kNotFound && end > location.begin) location.end = end;
   return location;
@@ -136,20 +115,20 @@ void ReferenceEntryScan(std::string_view image, const std::function<void(std::st
     size_t end = position + 4;
     while (end < image.size() && image[end] != kTerminator) ++end;
     if (end == image.size()) continue;
-    visit(Trim(image.substr(position + 4, end - position - 4)));
+    visit(TrimControlAndBlank(image.substr(position + 4, end - position - 4)));
   }
 }
 
 std::vector<search::PageMatch> ReferenceSearchAllPages(std::string_view image,
                                                        std::string_view typed_query) {
   std::vector<search::PageMatch> matches;
-  std::string query(Trim(LowerAscii(typed_query)));
+  std::string query(TrimControlAndBlank(LowerCaseAscii(typed_query)));
   if (query.empty()) return matches;
   ReferenceEntryScan(image, [&](std::string_view name) {
-    std::string_view extension = Extension(name);
+    std::string_view extension = EntryExtension(name);
     if (extension != ".HTM" && extension != ".HTML" && extension != ".TXT") return;
     std::string page = ReferenceFindEntry(image, name);
-    std::string lowered = LowerAscii(page);
+    std::string lowered = LowerCaseAscii(page);
     if (NaivePos(query, lowered) == kNotFound) return;
     // Positions from 1, 0 when absent, as the caption rule counts them.
     size_t open = NaivePos("<title>", lowered);
@@ -162,7 +141,7 @@ std::vector<search::PageMatch> ReferenceSearchAllPages(std::string_view image,
     } else {
       long long length = p2 - p1 - 7;
       if (length > 0)
-        caption = std::string(Trim(std::string_view(page).substr(static_cast<size_t>(p1 + 6),
+        caption = std::string(TrimControlAndBlank(std::string_view(page).substr(static_cast<size_t>(p1 + 6),
                                                                  static_cast<size_t>(length))));
     }
     matches.push_back({std::string(name), std::move(caption)});
