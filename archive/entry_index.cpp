@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/entry_format.h"
+#include "archive/marker_search.h"
 #include "platform/mapped_file.h"
 
 namespace onebook::archive {
@@ -14,26 +15,6 @@ namespace {
 constexpr size_t kMaxMarkers = size_t{1} << 20;
 // The marker search hands pages back in slices of this size.
 constexpr size_t kScanSlice = size_t{32} << 20;
-
-// Calls found(position) for every occurrence of `marker` that starts in
-// [begin, end), overlapping ones included. Stops early when found() says so.
-template <typename Found>
-bool ForEachOccurrence(std::string_view image, std::string_view marker, size_t begin, size_t end,
-                       Found found) {
-  const char* base = image.data();
-  size_t from = begin;
-  while (from < end) {
-    // Look a few bytes past `end` so that a marker straddling it is seen.
-    size_t stop = std::min(image.size(), end + marker.size() - 1);
-    if (stop - from < marker.size()) break;
-    const void* hit = memmem(base + from, stop - from, marker.data(), marker.size());
-    if (hit == nullptr) break;
-    size_t position = static_cast<size_t>(static_cast<const char*>(hit) - base);
-    if (!found(position)) return false;
-    from = position + 1;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -60,12 +41,13 @@ bool EntryIndex::FindMarkers(std::string_view image, const platform::MappedFile*
   bool within_limit = true;
   for (size_t slice = 0; slice < image.size() && within_limit; slice += kScanSlice) {
     size_t end = std::min(image.size(), slice + kScanSlice);
-    within_limit =
-        ForEachOccurrence(image, StartMarker(), slice, end, [&](size_t position) {
+    within_limit = ForEachMarker(
+        image, slice, end,
+        [&](size_t position) {
           start_markers_.push_back({position, npos});
           return start_markers_.size() + end_markers_.size() <= kMaxMarkers;
-        }) &&
-        ForEachOccurrence(image, kEndMarker, slice, end, [&](size_t position) {
+        },
+        [&](size_t position) {
           end_markers_.push_back(position);
           return start_markers_.size() + end_markers_.size() <= kMaxMarkers;
         });

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/entry_format.h"
+#include "archive/marker_search.h"
 
 namespace onebook::archive {
 namespace {
@@ -36,23 +37,23 @@ void EntryScanLinear(std::string_view image, const std::function<void(std::strin
   if (image.size() <= 10) return;
   const size_t last = image.size() - 11;  // the last position the scan tests
   bool first = true;
-  for (size_t position = 0; position <= last;) {
-    const void* hit = memmem(image.data() + position, last + kMarkerLength - position,
-                             StartMarker().data(), kMarkerLength);
-    if (hit == nullptr) return;
-    position = static_cast<size_t>(static_cast<const char*>(hit) - image.data());
-    size_t begin = position + kMarkerLength;
-    ++position;
-    if (first) {
-      first = false;
-      continue;
-    }
-    size_t window = std::min(image.size() - begin, kMaxEntryNameLength + 1);
-    const void* terminator = std::memchr(image.data() + begin, 0xB6, window);
-    if (terminator == nullptr) continue;
-    size_t length = static_cast<size_t>(static_cast<const char*>(terminator) - image.data()) - begin;
-    name(TrimControlAndBlank(image.substr(begin, length)));
-  }
+  ForEachMarker(
+      image, 0, last + 1,
+      [&](size_t position) {
+        if (first) {
+          first = false;
+          return true;
+        }
+        size_t begin = position + kMarkerLength;
+        size_t window = std::min(image.size() - begin, kMaxEntryNameLength + 1);
+        const void* terminator = std::memchr(image.data() + begin, 0xB6, window);
+        if (terminator != nullptr) {
+          size_t length = static_cast<size_t>(static_cast<const char*>(terminator) - image.data()) - begin;
+          name(TrimControlAndBlank(image.substr(begin, length)));
+        }
+        return true;
+      },
+      [](size_t) { return true; });
 }
 
 }  // namespace onebook::archive
