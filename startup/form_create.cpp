@@ -22,17 +22,22 @@ void TBB1::FormCreate() {
 void TBB1::RunFormCreateSteps() {
   CanGoBack = CanGoForward = FirstPageLoaded = false;
 
-  settings_ = startup::ReadBookSettings(book_);
+  std::string settings_text = book_.FindEntry(archive::kSettingsEntry);
+  settings_ = startup::ReadBookSettings(settings_text);
+  // Books made on Windows hold their texts in its code page; the settings
+  // text tells which, and pages without a charset of their own follow it.
+  encoding_ = startup::BookTextEncoding::ForBook(settings_text);
+  WebBrowser1().SetDefaultCharset(encoding_.web_charset());
   set_default_size(settings_.window_width, settings_.window_height);
 
   if (!settings_.BookTitle.empty()) {
-    set_title(settings_.BookTitle);
-    ApplicationTitle() = settings_.BookTitle;
+    set_title(encoding_.ToDisplay(settings_.BookTitle));
+    ApplicationTitle() = encoding_.ToDisplay(settings_.BookTitle);
   }
   if (settings_.OptionString.empty()) return;
 
   if (settings_.Option(kToolbarAtBottom, '1')) layout_.reorder_child(Panel1, 1);
-  if (!settings_.StartMessage.empty()) ShowMessage(settings_.StartMessage);
+  if (!settings_.StartMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.StartMessage));
 
   if (settings_.Option(kBookFolderMode, '1'))
     throw std::runtime_error("This book asks to be shown from a book folder, which this viewer cannot do yet.");

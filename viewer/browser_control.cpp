@@ -221,6 +221,10 @@ std::string BrowserControl::LocationURL() const {
 
 bool BrowserControl::HasDocument() const { return has_document_; }
 
+void BrowserControl::SetDefaultCharset(const std::string& charset) {
+  webkit_settings_set_default_charset(webkit_web_view_get_settings(view_.get()), charset.c_str());
+}
+
 void BrowserControl::UIActivate() { gtk_widget_grab_focus(GTK_WIDGET(view_.get())); }
 
 void BrowserControl::ExecDocumentCommand(CommandGroup group, int command) {

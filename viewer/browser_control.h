@@ -68,6 +68,8 @@ class BrowserControl {
   // Print preview (kNone, 7) or the find dialog (kBrowser, 1); others are
   // ignored, as is everything while no page is shown.
   void ExecDocumentCommand(CommandGroup group, int command);
+  // The charset of pages that declare none.
+  void SetDefaultCharset(const std::string& charset);
   // Gives the page the keyboard focus.
   void UIActivate();
 

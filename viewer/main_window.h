@@ -12,6 +12,7 @@
 #include "archive/book_image.h"
 #include "protocol/internet_session.h"
 #include "startup/book_settings.h"
+#include "startup/text_encoding.h"
 #include "viewer/browser_control.h"
 
 namespace onebook::viewer {
@@ -40,6 +41,7 @@ class TBB1 : public Gtk::Window {
 
   BrowserControl& WebBrowser1() { return *browser_; }
   const startup::BookSettings& settings() const { return settings_; }
+  const startup::BookTextEncoding& encoding() const { return encoding_; }
 
   // State the handlers share.
   std::string BaseLocation;
@@ -61,6 +63,7 @@ class TBB1 : public Gtk::Window {
   const archive::BookImage& book_;
   std::string argument1_;
   startup::BookSettings settings_;
+  startup::BookTextEncoding encoding_;  // how the book's texts become UTF-8
 
   Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box Panel1{Gtk::ORIENTATION_HORIZONTAL};  // the toolbar panel

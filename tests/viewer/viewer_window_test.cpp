@@ -160,6 +160,22 @@ TEST(ViewerWindow, StartMessageAndCreationErrorsShowInMessageBoxes) {
   EXPECT_EQ(answerer.seen()[1].text, "buffer error");
 }
 
+TEST(ViewerWindow, BookMadeOnCyrillicWindowsShowsItsTitleAndPages) {
+  // "Книга о книгах" and "Привет" in windows-1251; the page declares no charset.
+  const std::string title = "\xca\xed\xe8\xe3\xe0 \xee \xea\xed\xe8\xe3\xe0\xf5";
+  const std::string greeting = "\xcf\xf0\xe8\xe2\xe5\xf2";
+  auto book = MemoryBook({{"INDEX.HTM", "<html><body><p id=text>" + greeting + "</p></body></html>"}},
+                         "[cInfo]\r\ntitle=" + title + "\r\n[cEve]\r\nstart=" + greeting + "\r\n");
+  testing::MessageBoxAnswerer answerer;
+  OpenWindow open(book);
+  ASSERT_TRUE(open.WaitForPages(1));
+  EXPECT_EQ(open.window.get_title(), "Книга о книгах");
+  ASSERT_EQ(answerer.seen().size(), 1u);
+  EXPECT_EQ(answerer.seen()[0].title, "Книга о книгах");
+  EXPECT_EQ(answerer.seen()[0].text, "Привет");
+  EXPECT_EQ(open.Script("text.textContent"), "Привет");
+}
+
 TEST(ViewerWindow, EmptyOptionStringStopsAfterTheTitle) {
   auto book = archive::BookImage::FromBytes(testing::Book(
       {{"XSE1.MRVC", "[cSettings]\r\nhome=index.htm\r\n[cInfo]\r\ntitle=Quiet\r\n[cEve]\r\nstart=never shown\r\n"},
