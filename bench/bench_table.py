@@ -1,9 +1,15 @@
 #!/usr/bin/env python3
-"""Turns the benchmark program's JSON output into the report table.
+"""Turns the benchmark results into the report table.
+
+  bench_table.py RESULTS.json [VIEWER_RESULTS.json]
 
 Each row pairs the project's figure with the reference figure measured in
-the same run. Times are CPU time per operation: the machine is shared, and
-every benchmark runs on one thread, so CPU time is what the code costs.
+the same run. The core's times (the benchmark program's JSON) are CPU time
+per operation: the machine is shared, and every benchmark runs on one
+thread, so CPU time is what the code costs. The viewer's rows (the JSON of
+bench/viewer_start/measure_viewer_start.py) are wall times of whole
+processes and the memory of the viewer's process: start-up is what a
+reader waits for, whichever of WebKit's processes does the work.
 """
 import json
 import re
@@ -34,6 +40,19 @@ ROWS = [
      "large", "search/all_pages/onebook/large", "search/inflate_only/large", "overhead", 1.25),
 ]
 
+# The viewer's rows: (what is measured, book, project measurement,
+# reference measurement, how to compare, target).
+# "overhead": project time / reference time, the target a maximum.
+# "extra_MB": project memory - reference memory, the target a maximum.
+PROCESS_ROWS = [
+    ("Viewer start to first page vs bare WebKitGTK window (note 2)",
+     "sample", "viewer_start/viewer", "viewer_start/bare_webkit_window", "overhead", 1.15),
+    ("  (info) viewer start to first page, 500 MB book vs sample book",
+     "500 MB", "viewer_start/viewer_large_book", "viewer_start/viewer", "overhead", None),
+    ("Viewer process memory (PSS), 500 MB book open vs tiny book (note 3)",
+     "500 MB", "viewer_memory/large", "viewer_memory/tiny", "extra_MB", 50.0),
+]
+
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
@@ -41,9 +60,7 @@ def base_name(name):
     return re.sub(r"/(iterations|repeats|min_time|min_warmup_time):[^/]*", "", name)
 
 
-def load(path):
-    with open(path, encoding="utf-8") as f:
-        data = json.load(f)
+def load(data):
     runs = {}
     for run in data.get("benchmarks", []):
         if run.get("run_type", "iteration") != "iteration" or "error_occurred" in run:
@@ -77,12 +94,8 @@ def describe_book(run):
     return f"{entries:,} entries ({pages:,} pages), {image:.0f} MB image, {text:.0f} MB text"
 
 
-def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: bench_table.py RESULTS.json")
-    context, runs = load(sys.argv[1])
-
-    header = ("Measured", "onebook", "reference", "ratio", "target", "")
+def core_rows(context, runs):
+    """The core benchmarks' table rows and the notes under the table."""
     lines = []
     books = {}
     for what, book, project, reference, kind, target in ROWS:
@@ -108,7 +121,102 @@ def main():
         lines.append((f"{what} [{book}]", show_time(mine["cpu_ns"]),
                       show_time(theirs["cpu_ns"]) if theirs else "-",
                       ratio_text, target_text, verdict))
+    if not lines:
+        return lines, []
 
+    notes = ["CPU time per operation (one lookup, one full scan, one build, one whole search);",
+             "the fastest repetition where a benchmark is repeated."]
+    for book, text in books.items():
+        notes.append(f"  [{book}] {text}")
+    small = runs.get("search/all_pages/reference/small")
+    large = runs.get("search/all_pages/onebook/large")
+    if small and large:
+        # The reference search looks every page up from the first byte: its
+        # cost grows with pages times image size.
+        scale = (large["book_pages"] / small["book_pages"]) * (large["book_image_MB"] / small["book_image_MB"])
+        notes.append(f"  Note 1: the reference search takes {show_time(small['cpu_ns'])} per pass on the small book; "
+                     f"on the large book it would take about {show_time(small['cpu_ns'] * scale)} per pass "
+                     f"(pages x image size), so that row compares both on the small book.")
+    index = runs.get("scan/index_build")
+    naive = runs.get("lookup/locate/reference")
+    if index and naive:
+        notes.append(f"  The index costs as much to build as {index['cpu_ns'] / naive['cpu_ns']:.1f} naive lookups.")
+    if context.get("library_build_type") == "debug":
+        notes.append("  The installed Google Benchmark library is a debug build; it adds only per-iteration overhead.")
+    return lines, notes
+
+
+def show_memory(kb):
+    return f"{kb / 1024:.1f} MB"
+
+
+def process_rows(data):
+    """The viewer's table rows and the notes under the table."""
+    measured = {row["name"]: row for row in data.get("process_measurements", [])}
+    lines = []
+    for what, book, project, reference, kind, target in PROCESS_ROWS:
+        mine = measured.get(project)
+        theirs = measured.get(reference)
+        if mine is None or theirs is None:
+            continue
+        if kind == "overhead":
+            ratio = mine["median_s"] / theirs["median_s"]
+            cells = (show_time(mine["median_s"] * 1e9), show_time(theirs["median_s"] * 1e9), f"{ratio:.3f}x")
+            target_text = f"<= {target:.2f}x" if target is not None else "-"
+            verdict = ("MET" if ratio <= target else "MISSED") if target is not None else ""
+        else:
+            extra = (mine["ui_pss_kB"] - theirs["ui_pss_kB"]) / 1024
+            cells = (show_memory(mine["ui_pss_kB"]), show_memory(theirs["ui_pss_kB"]), f"{extra:+.1f} MB")
+            target_text = f"< {target:.0f} MB more"
+            verdict = "MET" if extra < target else "MISSED"
+        lines.append((f"{what} [{book}]",) + cells + (target_text, verdict))
+    if not lines:
+        return lines, []
+
+    context = data.get("context", {})
+    notes = []
+    viewer = measured.get("viewer_start/viewer")
+    bare = measured.get("viewer_start/bare_webkit_window")
+    if viewer and bare:
+        notes.append(f"  Note 2: wall time from spawn to exit, start to first finished page; median of "
+                     f"{viewer['runs']} runs each, alternating, after {context.get('warmup', '?')} warm-up runs; "
+                     f"under {context.get('x_server', '?')}.")
+        notes.append(f"    fastest run: viewer {show_time(viewer['min_s'] * 1e9)}, bare window "
+                     f"{show_time(bare['min_s'] * 1e9)}; CPU of the program's own process (median): viewer "
+                     f"{show_time(viewer['cpu_median_s'] * 1e9)}, bare window {show_time(bare['cpu_median_s'] * 1e9)}.")
+    large = measured.get("viewer_memory/large")
+    tiny = measured.get("viewer_memory/tiny")
+    if large and tiny:
+        notes.append(f"  Note 3: PSS of the viewer's own process once the first page has settled (RSS "
+                     f"{show_memory(large['ui_rss_kB'])} vs {show_memory(tiny['ui_rss_kB'])}); with WebKit's "
+                     f"{int(large['processes']) - 1} helper processes: {show_memory(large['all_pss_kB'])} vs "
+                     f"{show_memory(tiny['all_pss_kB'])}. Median of {large['runs']} runs each.")
+    if viewer and large and tiny:
+        notes.append(f"  [sample] books/sample without its message boxes, {viewer['book_MB']:.1f} MB; "
+                     f"[500 MB] one page and incompressible pictures, {large['book_MB']:.1f} MB; "
+                     f"the tiny book is the same page alone, {tiny['book_MB']:.1f} MB.")
+    if context.get("left_in_tmpdir"):
+        notes.append("  The viewer runs left files behind in TMPDIR: " + ", ".join(context["left_in_tmpdir"]))
+    return lines, notes
+
+
+def main():
+    if len(sys.argv) < 2:
+        sys.exit("usage: bench_table.py RESULTS.json [VIEWER_RESULTS.json]")
+    lines, notes = [], []
+    for path in sys.argv[1:]:
+        with open(path, encoding="utf-8") as f:
+            data = json.load(f)
+        if "process_measurements" in data:
+            more_lines, more_notes = process_rows(data)
+        else:
+            more_lines, more_notes = core_rows(*load(data))
+        lines += more_lines
+        notes += more_notes
+    if not lines:
+        sys.exit("bench_table.py: no known measurement in " + ", ".join(sys.argv[1:]))
+
+    header = ("Measured", "onebook", "reference", "ratio", "target", "")
     widths = [max(len(row[i]) for row in [header] + lines) for i in range(len(header))]
     def emit(row):
         print("| " + " | ".join(cell.ljust(widths[i]) for i, cell in enumerate(row)) + " |")
@@ -119,25 +227,8 @@ def main():
         emit(row)
 
     print()
-    print("CPU time per operation (one lookup, one full scan, one build, one whole search);")
-    print("the fastest repetition where a benchmark is repeated.")
-    for book, text in books.items():
-        print(f"  [{book}] {text}")
-    small = runs.get("search/all_pages/reference/small")
-    large = runs.get("search/all_pages/onebook/large")
-    if small and large:
-        # The reference search looks every page up from the first byte: its
-        # cost grows with pages times image size.
-        scale = (large["book_pages"] / small["book_pages"]) * (large["book_image_MB"] / small["book_image_MB"])
-        print(f"  Note 1: the reference search takes {show_time(small['cpu_ns'])} per pass on the small book; "
-              f"on the large book it would take about {show_time(small['cpu_ns'] * scale)} per pass "
-              f"(pages x image size), so that row compares both on the small book.")
-    index = runs.get("scan/index_build")
-    naive = runs.get("lookup/locate/reference")
-    if index and naive:
-        print(f"  The index costs as much to build as {index['cpu_ns'] / naive['cpu_ns']:.1f} naive lookups.")
-    if context.get("library_build_type") == "debug":
-        print("  The installed Google Benchmark library is a debug build; it adds only per-iteration overhead.")
+    for note in notes:
+        print(note)
     ok = all(row[5] != "MISSED" for row in lines)
     print("All targets met." if ok else "SOME TARGETS MISSED.")
 

@@ -1,0 +1,153 @@
+// The start-up baseline the viewer is measured against: the least a program
+// can do to show a folder's page in WebKitGTK the way the viewer does. One
+// gtkmm window holding one web view in an ephemeral web context, the
+// folder's files read into memory and served through a custom scheme; the
+// program exits as soon as the first page has finished loading.
+//
+//   onebook_bare_webkit_window FOLDER [PAGE]     (PAGE defaults to index.htm)
+//
+// Exit status 0 when the page and what it asked for were served, 1 when
+// anything failed, so that a measurement never times a broken load.
+#include <glib.h>
+#include <gtkmm.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "platform/gobject_handle.h"
+
+namespace {
+
+constexpr const char* kScheme = "ebook";
+// The viewer opens its book in a window of the size the sample asks for.
+constexpr int kWindowWidth = 960;
+constexpr int kWindowHeight = 700;
+
+std::string UpperCase(std::string text) {
+  for (char& c : text) c = g_ascii_toupper(c);
+  return text;
+}
+
+// Every regular file under `root`, keyed by its upper-case relative path:
+// pages name their files in any letter case, as they may in a book.
+std::map<std::string, std::string> ReadFolder(const std::filesystem::path& root) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (!in.good() && !in.eof()) throw std::runtime_error("cannot read " + entry.path().string());
+    files.emplace(UpperCase(entry.path().lexically_relative(root).generic_string()), std::move(bytes));
+  }
+  if (files.empty()) throw std::runtime_error("no files in " + root.string());
+  return files;
+}
+
+const char* ContentType(std::string_view name) {
+  static constexpr struct {
+    std::string_view extension;
+    const char* type;
+  } kTypes[] = {{".HTM", "text/html"}, {".HTML", "text/html"}, {".CSS", "text/css"},
+                {".PNG", "image/png"}, {".GIF", "image/gif"},  {".JPG", "image/jpeg"},
+                {".BMP", "image/bmp"}, {".TXT", "text/plain"}};
+  for (const auto& known : kTypes)
+    if (name.ends_with(known.extension)) return known.type;
+  return nullptr;  // WebKit sniffs
+}
+
+struct LoadState {
+  std::map<std::string, std::string> files;
+  int served = 0;
+  int refused = 0;
+  bool failed = false;
+  bool finished = false;
+};
+
+void ServeRequest(WebKitURISchemeRequest* request, gpointer data) {
+  auto& state = *static_cast<LoadState*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  char* unescaped = g_uri_unescape_string(path != nullptr ? path : "", nullptr);
+  std::string name = UpperCase(unescaped != nullptr ? unescaped : "");
+  g_free(unescaped);
+  if (name.starts_with('/')) name.erase(0, 1);
+
+  auto file = state.files.find(name);
+  if (file == state.files.end()) {
+    ++state.refused;
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not in the folder", name.c_str());
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  ++state.served;
+  // The map outlives the view, so the stream may borrow the bytes.
+  auto stream = onebook::platform::GObjectHandle<GInputStream>::Adopt(
+      g_memory_input_stream_new_from_data(file->second.data(), static_cast<gssize>(file->second.size()), nullptr));
+  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(file->second.size()),
+                                   ContentType(name));
+}
+
+void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  static_cast<LoadState*>(data)->finished = true;
+  Gtk::Main::quit();
+}
+
+gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
+  std::cerr << "bare_webkit_window: " << uri << ": " << error->message << '\n';
+  static_cast<LoadState*>(data)->failed = true;
+  return FALSE;  // FINISHED follows and ends the run
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::cerr << "usage: onebook_bare_webkit_window FOLDER [PAGE]\n";
+    return 2;
+  }
+  LoadState state;
+  state.files = ReadFolder(argv[1]);
+  std::string page = argc > 2 ? argv[2] : "index.htm";
+
+  Gtk::Main application(argc, argv);
+  auto context = onebook::platform::GObjectHandle<WebKitWebContext>::Adopt(webkit_web_context_new_ephemeral());
+  webkit_web_context_register_uri_scheme(context.get(), kScheme, ServeRequest, &state, nullptr);
+  webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context.get()),
+                                                        kScheme);
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), nullptr));
+  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), &state);
+  g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), &state);
+
+  Gtk::Window window;
+  window.set_title("bare WebKitGTK window");
+  window.set_default_size(kWindowWidth, kWindowHeight);
+  window.add(*Gtk::manage(Glib::wrap(view)));
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (std::string(kScheme) + "://ebook/" + page).c_str());
+  window.show_all();
+  Gtk::Main::run(window);
+
+  if (!state.finished || state.failed || state.served == 0 || state.refused != 0) {
+    std::cerr << "bare_webkit_window: the page did not load cleanly (" << state.served << " served, "
+              << state.refused << " refused)\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& error) {
+    std::cerr << "bare_webkit_window: " << error.what() << '\n';
+    return 1;
+  }
+}
