@@ -3,11 +3,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstring>
 #include <span>
 
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
+#include "archive/marker_search.h"
 #include "platform/file_system.h"
 
 namespace onebook::archive {
@@ -16,6 +19,44 @@ namespace {
 bool HoldsMarker(std::string_view bytes) {
   return bytes.find(StartMarker()) != std::string_view::npos ||
          bytes.find(kEndMarker) != std::string_view::npos;
+}
+
+// One zlib stream of stored (uncompressed) blocks, cut wherever the content
+// holds a marker: the cut puts a block header, whose first byte is 0 or 1
+// and so in no marker, between the marker's second and third bytes. This is
+// the way out for incompressible data (pictures, archives), which deflate
+// stores as it is, markers and all, at every level.
+std::string StoredWithoutContentMarkers(std::string_view content, size_t longest_block) {
+  std::vector<size_t> cuts;
+  auto cut_inside = [&](size_t position) {
+    cuts.push_back(position + 2);
+    return true;
+  };
+  ForEachMarker(content, 0, content.size(), cut_inside, cut_inside);
+  std::string stream = "\x78\x01";  // deflate, 32K window, no dictionary
+  size_t position = 0;
+  auto next_cut = cuts.begin();
+  do {
+    size_t end = std::min(content.size(), position + longest_block);
+    while (next_cut != cuts.end() && *next_cut <= position) ++next_cut;
+    if (next_cut != cuts.end() && *next_cut < end) end = *next_cut;
+    auto length = static_cast<uint16_t>(end - position);
+    stream += static_cast<char>(end == content.size() ? 1 : 0);  // last block?
+    for (uint16_t field : {length, static_cast<uint16_t>(~length)}) {
+      stream += static_cast<char>(field & 0xFF);
+      stream += static_cast<char>(field >> 8);
+    }
+    stream.append(content.substr(position, end - position));
+    position = end;
+  } while (position < content.size());
+  uLong check = adler32(0, nullptr, 0);
+  for (size_t at = 0; at < content.size();) {  // adler32 counts in uInt
+    size_t slice = std::min<size_t>(content.size() - at, UINT_MAX);
+    check = adler32(check, reinterpret_cast<const Bytef*>(content.data() + at), static_cast<uInt>(slice));
+    at += slice;
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) stream += static_cast<char>((check >> shift) & 0xFF);
+  return stream;
 }
 
 // The first compression whose output holds no marker. Compressed data is
@@ -33,6 +74,12 @@ std::string CompressWithoutMarkers(std::string_view content, std::string_view na
   };
   for (const auto& attempt : kAttempts) {
     std::string payload = DeflateBuffer(content, attempt.level, attempt.strategy);
+    if (!HoldsMarker(payload)) return payload;
+  }
+  // A block's length fields could, with the bytes around them, still spell
+  // a marker; another longest block length moves every one of them.
+  for (size_t longest_block = 65535; longest_block > 65500; --longest_block) {
+    std::string payload = StoredWithoutContentMarkers(content, longest_block);
     if (!HoldsMarker(payload)) return payload;
   }
   throw BookWriteError("cannot store \"" + std::string(name) +

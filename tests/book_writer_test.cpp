@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <random>
 
 #include "archive/book_image.h"
 #include "archive/book_writer.h"
@@ -61,6 +62,22 @@ TEST(WriteBook, ContentThatWouldHoldMarkersStillRoundTrips) {
   EXPECT_EQ(book.FindEntry("B"), "#1!#");
   EXPECT_TRUE(book.LocateEntry("EMPTY").found);
   EXPECT_EQ(book.EntryScan(), (std::vector<std::string>{"A", "B", "EMPTY"}));
+}
+
+TEST(WriteBook, IncompressibleContentWithMarkersIsStoredCutAroundThem) {
+  // Random bytes do not compress, so every deflate setting keeps the
+  // planted markers; the writer must still store the entry.
+  std::mt19937 random(7);
+  std::string picture(300000, '\0');
+  for (char& c : picture) c = static_cast<char>(random());
+  for (size_t at = 1000; at + 8 < picture.size(); at += 70001) picture.replace(at, 8, "#1!#!2!#");
+  picture.replace(65534, 4, "!2!#");  // straddling the first stored block's end
+  TemporaryFolder folder;
+  std::string path = folder.path() + "/book";
+  WriteBook(FakeViewer(), Entries({{"PHOTO.JPG", picture}, {"EMPTY.BIN", ""}}), path, 0755);
+  BookImage book = BookImage::Open(path);
+  EXPECT_EQ(book.FindEntry("PHOTO.JPG"), picture);
+  EXPECT_EQ(book.EntryScan(), (std::vector<std::string>{"EMPTY.BIN", "PHOTO.JPG"}));
 }
 
 TEST(WriteBook, SameInputGivesTheSameBytes) {
