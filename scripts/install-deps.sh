@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libuchardet-dev
   xvfb xauth
+  clang-14 libclang-rt-14-dev
   python3
 )
 

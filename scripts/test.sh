@@ -7,5 +7,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)"
-cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+(cd "$build" && ctest --output-on-failure -j "$(nproc)")
+
+# The core's tests again under AddressSanitizer and UBSan, then every fuzz
+# target for a bounded time; any finding fails the run.
+"$root/scripts/sanitize.sh"
+"$root/scripts/fuzz.sh"

@@ -1,0 +1,213 @@
+// The archive on an arbitrary image: the indexed lookup and scan must answer
+// exactly as the plain search of the whole image does, inflation must hold
+// to its limit, and the all-pages search must report what a page-by-page
+// search through the plain lookup finds. The input is the whole image, so
+// real books are the seeds.
+#include <cstdint>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/book_image.h"
+#include "archive/entry_format.h"
+#include "archive/extract.h"
+#include "archive/linear_lookup.h"
+#include "archive/zlib_codec.h"
+#include "fuzz/fuzz_support.h"
+#include "search/page_search.h"
+
+namespace onebook::fuzzing {
+namespace {
+
+using archive::BookImage;
+using archive::EZDecompressionError;
+using archive::PayloadLocation;
+
+// Small enough that a zlib bomb in a few KB costs milliseconds; the limit
+// logic is the same at any size.
+constexpr size_t kInflateLimit = size_t{1} << 20;
+// Each probe searches the image linearly once; this keeps a run fast.
+constexpr size_t kMaxProbes = 96;
+constexpr size_t kMaxSearchedNameBytes = size_t{64} << 10;
+
+struct Inflated {
+  bool failed = false;
+  std::string message;
+  std::string bytes;
+};
+
+Inflated InflateCaught(std::string_view payload, size_t limit) {
+  Inflated result;
+  try {
+    result.bytes = archive::InflateBuffer(payload, limit);
+  } catch (const EZDecompressionError& error) {
+    result.failed = true;
+    result.message = error.what();
+  }
+  return result;
+}
+
+// An entry's bytes found by the plain search, inflated as FindEntry does.
+Inflated FindLinear(std::string_view image, std::string_view name) {
+  PayloadLocation location = archive::LocatePayloadLinear(image, archive::UpperCaseAscii(name));
+  if (!location.found) return {};
+  return InflateCaught(image.substr(location.begin, location.end - location.begin), kInflateLimit);
+}
+
+Inflated FindIndexed(const BookImage& book, std::string_view name) {
+  Inflated result;
+  try {
+    result.bytes = book.FindEntry(name);
+  } catch (const EZDecompressionError& error) {
+    result.failed = true;
+    result.message = error.what();
+  }
+  return result;
+}
+
+// The limit is exact: a stream that inflates to n bytes passes with a limit
+// of n and fails, saying so, with n - 1.
+void CheckInflateLimit(std::string_view payload) {
+  Inflated full = InflateCaught(payload, kInflateLimit);
+  if (full.failed) return;
+  FUZZ_CHECK(full.bytes.size() <= kInflateLimit);
+  Inflated exact = InflateCaught(payload, full.bytes.size());
+  FUZZ_CHECK(!exact.failed && exact.bytes == full.bytes);
+  if (full.bytes.empty()) return;
+  Inflated short_by_one = InflateCaught(payload, full.bytes.size() - 1);
+  FUZZ_CHECK(short_by_one.failed && short_by_one.message == "insufficient memory");
+}
+
+std::vector<std::string> ScanLinear(std::string_view image) {
+  std::vector<std::string> names;
+  archive::EntryScanLinear(image, [&](std::string_view name) { names.emplace_back(name); });
+  return names;
+}
+
+// Names worth looking up: those the scan reports and near misses of them
+// (other case, one byte short, one byte long), the texts after markers
+// (which reach the end-key cases), the empty name and the image's tail.
+std::vector<std::string> ProbeNames(std::string_view image, const std::vector<std::string>& scanned) {
+  std::set<std::string> probes = {""};
+  auto add = [&](std::string_view name) {
+    if (probes.size() < kMaxProbes) probes.emplace(name);
+  };
+  for (const std::string& name : scanned) {
+    if (probes.size() >= kMaxProbes) break;
+    add(name);
+    add(archive::LowerCaseAscii(name));
+    if (!name.empty()) add(std::string_view(name).substr(0, name.size() - 1));
+    add(name + "X");
+  }
+  for (std::string_view marker : {archive::StartMarker(), archive::kEndMarker}) {
+    for (size_t at = image.find(marker); at != std::string_view::npos && probes.size() < kMaxProbes;
+         at = image.find(marker, at + 1)) {
+      std::string_view after = image.substr(at + marker.size());
+      for (size_t length : {1, 3, 9, 14}) add(after.substr(0, length));
+    }
+  }
+  add(image.substr(image.size() - std::min<size_t>(image.size(), 6)));
+  return {probes.begin(), probes.end()};
+}
+
+void CheckLookups(const BookImage& book, const std::vector<std::string>& probes) {
+  std::string_view image = book.bytes();
+  for (const std::string& name : probes) {
+    PayloadLocation indexed = book.LocateEntry(name);
+    PayloadLocation linear = archive::LocatePayloadLinear(image, archive::UpperCaseAscii(name));
+    FUZZ_CHECK(indexed.found == linear.found);
+    FUZZ_CHECK(indexed.begin == linear.begin);
+    FUZZ_CHECK(indexed.end == linear.end);
+    FUZZ_CHECK(indexed.begin <= image.size() && indexed.end <= image.size());
+
+    Inflated found = FindIndexed(book, name);
+    Inflated reference = FindLinear(image, name);
+    FUZZ_CHECK(found.failed == reference.failed);
+    FUZZ_CHECK(found.message == reference.message);
+    FUZZ_CHECK(found.bytes == reference.bytes);
+    if (linear.found && linear.end > linear.begin)
+      CheckInflateLimit(image.substr(linear.begin, linear.end - linear.begin));
+  }
+}
+
+struct SearchOutcome {
+  std::vector<std::string> names;
+  std::vector<std::string> captions;
+  bool failed = false;
+};
+
+// Every page of the plain scan, in order, looked up by the plain search,
+// lowered and searched; the first entry that cannot be inflated ends it.
+SearchOutcome SearchLinear(std::string_view image, const std::vector<std::string>& scanned,
+                           std::string_view query) {
+  SearchOutcome outcome;
+  for (const std::string& name : scanned) {
+    if (!search::IsSearchablePage(name)) continue;
+    Inflated page = FindLinear(image, name);
+    if (page.failed) {
+      outcome.failed = true;
+      break;
+    }
+    if (archive::LowerCaseAscii(page.bytes).find(query) == std::string::npos) continue;
+    outcome.names.push_back(name);
+    outcome.captions.push_back(search::PageCaption(page.bytes, name));
+  }
+  return outcome;
+}
+
+SearchOutcome SearchIndexed(const BookImage& book, std::string_view query) {
+  SearchOutcome outcome;
+  try {
+    search::SearchAllPages(book, query, [&](const search::PageMatch& match) {
+      outcome.names.push_back(match.name);
+      outcome.captions.push_back(match.caption);
+    });
+  } catch (const EZDecompressionError&) {
+    outcome.failed = true;
+  }
+  return outcome;
+}
+
+void CheckSearch(const BookImage& book, const std::vector<std::string>& scanned, std::string_view typed) {
+  std::string query = search::NormalizeQuery(typed);
+  if (query.empty()) return;
+  SearchOutcome found = SearchIndexed(book, query);
+  SearchOutcome reference = SearchLinear(book.bytes(), scanned, query);
+  FUZZ_CHECK(found.failed == reference.failed);
+  FUZZ_CHECK(found.names == reference.names);
+  FUZZ_CHECK(found.captions == reference.captions);
+}
+
+}  // namespace
+}  // namespace onebook::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace onebook;
+  using namespace onebook::fuzzing;
+  std::string_view input = AsText(data, size);
+  archive::BookImage book = archive::BookImage::FromBytes(std::string(input));
+  book.set_inflate_limit(kInflateLimit);
+
+  std::vector<std::string> scanned = ScanLinear(input);
+  FUZZ_CHECK(book.EntryScan() == scanned);
+  for (size_t i = 0; i < scanned.size(); ++i) {
+    FUZZ_CHECK(scanned[i].size() <= archive::kMaxEntryNameLength);
+    // The extraction rules split names into folders: a sample is enough.
+    if (i < kMaxProbes) (void)archive::ClassifyEntryForExtraction(scanned[i]);
+  }
+
+  CheckLookups(book, ProbeNames(input, scanned));
+  // The input as one zlib stream: the fuzzer shapes inflation directly.
+  CheckInflateLimit(input);
+
+  // An image of overlapping markers can make a few KB scan as a megabyte of
+  // names; searching that twice only slows the fuzzer down, and the search
+  // loop is the same on a smaller image.
+  size_t scanned_bytes = 0;
+  for (const std::string& name : scanned) scanned_bytes += name.size();
+  if (scanned_bytes > kMaxSearchedNameBytes) return 0;
+  CheckSearch(book, scanned, "e");
+  CheckSearch(book, scanned, input.substr(input.size() - std::min<size_t>(input.size(), 5)));
+  return 0;
+}

@@ -1,0 +1,118 @@
+// The settings reader and its value conversions on arbitrary text: the INI
+// parser, the viewer's settings table, whole numbers (checked against the
+// standard library's conversion) and the option string.
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "archive/entry_format.h"
+#include "fuzz/fuzz_support.h"
+#include "startup/book_settings.h"
+
+namespace onebook::fuzzing {
+namespace {
+
+bool AllOf(std::string_view text, bool (*accept)(char)) {
+  for (char c : text)
+    if (!accept(c)) return false;
+  return true;
+}
+bool IsDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHexDigit(char c) {
+  return IsDecimalDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The same rules as ParseWholeNumber, with the arithmetic left to
+// std::from_chars.
+std::optional<int32_t> ReferenceWholeNumber(std::string_view text) {
+  std::string_view hex;
+  if (text.starts_with('$'))
+    hex = text.substr(1);
+  else if (text.size() >= 3 && (text.starts_with("0x") || text.starts_with("0X")))
+    hex = text.substr(2);
+  if (hex.data() != nullptr) {
+    uint64_t value = 0;
+    if (hex.empty() || !AllOf(hex, IsHexDigit)) return std::nullopt;
+    auto [end, error] = std::from_chars(hex.data(), hex.data() + hex.size(), value, 16);
+    if (error != std::errc() || end != hex.data() + hex.size() || value > UINT32_MAX) return std::nullopt;
+    return static_cast<int32_t>(static_cast<uint32_t>(value));
+  }
+  bool negative = !text.empty() && text.front() == '-';
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  if (text.empty() || !AllOf(text, IsDecimalDigit)) return std::nullopt;
+  int64_t magnitude = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  int64_t value = negative ? -magnitude : magnitude;
+  if (value < INT32_MIN || value > INT32_MAX) return std::nullopt;
+  return static_cast<int32_t>(value);
+}
+
+void CheckWholeNumber(std::string_view text) {
+  std::optional<int32_t> parsed = startup::ParseWholeNumber(text);
+  FUZZ_CHECK(parsed == ReferenceWholeNumber(text));
+  // Whatever is a number reads back the same from its decimal form.
+  if (parsed) FUZZ_CHECK(startup::ParseWholeNumber(std::to_string(*parsed)) == parsed);
+}
+
+// The first "[section]" line and the first "key=" line of the input, so
+// that lookups of names the input really holds are exercised.
+std::pair<std::string, std::string> SectionAndKeyOf(std::string_view input) {
+  std::string section, key;
+  size_t open = input.find('[');
+  size_t close = input.find(']', open == std::string_view::npos ? 0 : open);
+  if (open != std::string_view::npos && close != std::string_view::npos)
+    section = archive::TrimControlAndBlank(input.substr(open + 1, close - open - 1));
+  size_t equals = input.find('=', close == std::string_view::npos ? 0 : close);
+  if (equals != std::string_view::npos) {
+    size_t line = input.find_last_of("\r\n", equals);
+    size_t begin = line == std::string_view::npos ? 0 : line + 1;
+    key = archive::TrimControlAndBlank(input.substr(begin, equals - begin));
+  }
+  return {section, key};
+}
+
+}  // namespace
+}  // namespace onebook::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace onebook;
+  using namespace onebook::fuzzing;
+  std::string_view input = AsText(data, size);
+
+  startup::BookSettings settings = startup::ReadBookSettings(input);
+  FUZZ_CHECK(archive::TrimControlAndBlank(settings.BookTitle) == settings.BookTitle);
+  if (!settings.Option(startup::option_position::kPageTurning, '1'))
+    FUZZ_CHECK(settings.page_turning_interval == 0);
+  int64_t period = startup::PageTurningMilliseconds(settings);
+  FUZZ_CHECK(period == (settings.page_turning_interval > 0 ? int64_t{settings.page_turning_interval} * 1000 : 0));
+
+  // Every row of the table holds the value the settings hold; numbers are
+  // decimal that reads back.
+  for (const startup::SettingRow& row : startup::SettingRows(settings)) {
+    FUZZ_CHECK(row.value.size() <= std::max(input.size(), size_t{32}));
+    if (row.key == "width") FUZZ_CHECK(startup::ParseWholeNumber(row.value) == settings.window_width);
+    if (row.key == "interval")
+      FUZZ_CHECK(startup::ParseWholeNumber(row.value) == settings.page_turning_interval);
+  }
+
+  startup::SettingsText text = startup::SettingsText::Parse(input);
+  auto [section, key] = SectionAndKeyOf(input);
+  std::optional<std::string_view> value = text.Find(section, key);
+  if (value) {
+    FUZZ_CHECK(value->size() <= startup::SettingsText::kMaxLineLength);
+    FUZZ_CHECK(input.find(*value) != std::string_view::npos);
+    FUZZ_CHECK(text.ReadText(section, key, "default") == *value);
+    FUZZ_CHECK(text.ReadWholeNumber(section, key, 7) == startup::ParseWholeNumber(*value).value_or(7));
+  }
+
+  CheckWholeNumber(input);
+  if (value) CheckWholeNumber(*value);
+  for (size_t position = 0; position <= std::min<size_t>(input.size() + 1, 40); ++position) {
+    bool expected = position >= 1 && position <= input.size() && input[position - 1] == 'X';
+    FUZZ_CHECK(startup::OptionIs(input, position, 'X') == expected);
+  }
+  return 0;
+}
