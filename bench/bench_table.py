@@ -38,6 +38,10 @@ ROWS = [
      "small", "search/all_pages/onebook/small", "search/all_pages/reference/small", "speedup", None),
     ("Search all pages vs one pass that only inflates every page",
      "large", "search/all_pages/onebook/large", "search/inflate_only/large", "overhead", 1.25),
+    ("  (info) first search filling the cache vs inflate-only pass",
+     "large", "search/all_pages_filling_cache/onebook/large", "search/inflate_only/large", "overhead", None),
+    ("Repeated search (cache from the first) vs the first search (note 4)",
+     "large", "search/repeated/onebook/large", "search/all_pages/onebook/large", "within_ms", 100.0),
 ]
 
 # The viewer's rows: (what is measured, book, project measurement,
@@ -105,7 +109,14 @@ def core_rows(context, runs):
             continue
         books.setdefault(book, describe_book(mine))
         ratio_text, target_text, verdict = "-", "-", ""
-        if theirs is not None:
+        if kind == "within_ms":
+            # The target is the project's own time; the reference shows
+            # what the cache saves.
+            if theirs is not None:
+                ratio_text = show_ratio(theirs["cpu_ns"] / mine["cpu_ns"]) + " faster"
+            target_text = f"< {target:.0f} ms"
+            verdict = "MET" if mine["cpu_ns"] < target * 1e6 else "MISSED"
+        elif theirs is not None:
             if kind == "speedup":
                 ratio = theirs["cpu_ns"] / mine["cpu_ns"]
                 ratio_text = show_ratio(ratio) + " faster"
@@ -137,6 +148,12 @@ def core_rows(context, runs):
         notes.append(f"  Note 1: the reference search takes {show_time(small['cpu_ns'])} per pass on the small book; "
                      f"on the large book it would take about {show_time(small['cpu_ns'] * scale)} per pass "
                      f"(pages x image size), so that row compares both on the small book.")
+    repeated = runs.get("search/repeated/onebook/large")
+    if repeated:
+        notes.append(f"  Note 4: the same query again with the cache the first search filled: "
+                     f"{repeated.get('cache_text_MB', 0):.0f} MB of page text kept (bound "
+                     f"{repeated.get('cache_budget_MB', 0):.0f} MB) and {repeated.get('cache_filter_MB', 0):.1f} MB "
+                     f"of three-byte-run filters.")
     index = runs.get("scan/index_build")
     naive = runs.get("lookup/locate/reference")
     if index and naive:

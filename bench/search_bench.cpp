@@ -63,6 +63,43 @@ void SearchSmallReference(benchmark::State& state) {
                           static_cast<int64_t>(book.book.page_text_bytes));
 }
 
+// The same query again, with what the first search learnt kept in a cache.
+void SearchLargeRepeated(benchmark::State& state) {
+  const TextBook& book = GetLargeTextBook();
+  search::PageSearchCache cache;
+  std::string query = search::NormalizeQuery(kTypedQuery);
+  auto search_once = [&] {
+    std::vector<search::PageMatch> matches;
+    search::SearchAllPages(book.image, query, [&](const search::PageMatch& match) { matches.push_back(match); },
+                           {}, &cache);
+    return matches;
+  };
+  std::vector<search::PageMatch> first = search_once();
+  std::vector<search::PageMatch> matches;
+  for (auto _ : state) matches = search_once();
+  RequirePlantedAnswer(book, matches);
+  Require(SameMatches(matches, first), "a repeated search lists other results than the first");
+  DescribeBook(state, book);
+  state.counters["cache_text_MB"] = static_cast<double>(cache.text_bytes()) / 1e6;
+  state.counters["cache_budget_MB"] = static_cast<double>(cache.text_budget()) / 1e6;
+  state.counters["cache_filter_MB"] = static_cast<double>(cache.filter_bytes()) / 1e6;
+}
+
+// A first search that fills a cache, as the viewer's search panel runs it.
+void SearchLargeFillingCache(benchmark::State& state) {
+  const TextBook& book = GetLargeTextBook();
+  std::string query = search::NormalizeQuery(kTypedQuery);
+  std::vector<search::PageMatch> matches;
+  for (auto _ : state) {
+    search::PageSearchCache cache;
+    matches.clear();
+    search::SearchAllPages(book.image, query, [&](const search::PageMatch& match) { matches.push_back(match); },
+                           {}, &cache);
+  }
+  RequirePlantedAnswer(book, matches);
+  DescribeBook(state, book);
+}
+
 // The floor under any search of all pages: every page inflated once, its
 // place in the image already known, nothing else done.
 void InflateEveryPage(benchmark::State& state) {
@@ -86,6 +123,8 @@ void InflateEveryPage(benchmark::State& state) {
 // repetitions of each, so that other work on the machine does not decide it.
 BENCHMARK(SearchLarge)->Name("search/all_pages/onebook/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(InflateEveryPage)->Name("search/inflate_only/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(SearchLargeFillingCache)->Name("search/all_pages_filling_cache/onebook/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(SearchLargeRepeated)->Name("search/repeated/onebook/large")->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSmall)->Name("search/all_pages/onebook/small")->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSmallReference)->Name("search/all_pages/reference/small")->Unit(benchmark::kMillisecond)->Iterations(2);
 

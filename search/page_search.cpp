@@ -37,7 +37,55 @@ std::string CaptionFromLowered(std::string_view page, std::string_view lowered,
   return std::string(archive::TrimControlAndBlank(page.substr(first, static_cast<size_t>(length))));
 }
 
+// The filter's bit for the three bytes at `run`.
+size_t RunBit(const char* run, size_t bits) {
+  uint32_t value = static_cast<unsigned char>(run[0]) | static_cast<unsigned char>(run[1]) << 8 |
+                   static_cast<uint32_t>(static_cast<unsigned char>(run[2])) << 16;
+  return (value * 2654435761u) >> 8 & (bits - 1);
+}
+
+// About one bit per 16 bytes of text, a power of two from 1024 to 65536:
+// dense enough to rule out most pages, small beside the text.
+size_t FilterBits(size_t text_size) {
+  size_t bits = 1024;
+  while (bits < 65536 && bits < text_size / 2) bits *= 2;
+  return bits;
+}
+
+bool Contains(std::string_view lowered, std::string_view query) {
+  return memmem(lowered.data(), lowered.size(), query.data(), query.size()) != nullptr;
+}
+
 }  // namespace
+
+void PageSearchCache::Learn(std::string_view name, std::string_view page, std::string& lowered) {
+  Page learned;
+  learned.caption = CaptionFromLowered(page, lowered, name);
+  if (text_bytes_ + lowered.size() <= text_budget_) {
+    // Searching kept text again is fast enough without a filter.
+    text_bytes_ += lowered.size();
+    learned.lowered = std::move(lowered);
+    learned.text_kept = true;
+  } else {
+    size_t bits = FilterBits(lowered.size());
+    learned.filter.assign(bits / 64, 0);
+    for (size_t i = 0; i + 3 <= lowered.size(); ++i) {
+      size_t bit = RunBit(lowered.data() + i, bits);
+      learned.filter[bit / 64] |= uint64_t{1} << (bit % 64);
+    }
+    filter_bytes_ += bits / 8;
+  }
+  pages_.insert_or_assign(std::string(name), std::move(learned));
+}
+
+bool PageSearchCache::MayContain(const Page& page, std::string_view query) {
+  size_t bits = page.filter.size() * 64;
+  for (size_t i = 0; i + 3 <= query.size(); ++i) {
+    size_t bit = RunBit(query.data() + i, bits);
+    if ((page.filter[bit / 64] >> (bit % 64) & 1) == 0) return false;
+  }
+  return true;
+}
 
 std::string NormalizeQuery(std::string_view typed) {
   return std::string(archive::TrimControlAndBlank(archive::LowerCaseAscii(typed)));
@@ -54,16 +102,30 @@ std::string PageCaption(std::string_view page, std::string_view name) {
 
 void SearchAllPages(const archive::BookImage& book, std::string_view query,
                     const std::function<void(const PageMatch&)>& found,
-                    const std::function<void()>& before_entry) {
+                    const std::function<void()>& before_entry, PageSearchCache* cache) {
   if (query.empty()) return;
   std::string lowered;
   book.ForEachEntryName([&](std::string_view name) {
     if (before_entry) before_entry();
     if (!IsSearchablePage(name)) return;
+    if (cache != nullptr) {
+      auto known = cache->pages_.find(std::string(name));
+      if (known != cache->pages_.end()) {
+        const PageSearchCache::Page& page = known->second;
+        if (page.text_kept) {
+          if (Contains(page.lowered, query)) found(PageMatch{std::string(name), page.caption});
+          return;
+        }
+        if (!PageSearchCache::MayContain(page, query)) return;
+      }
+    }
     std::string page = book.FindEntry(name);
     LowerInto(lowered, page);
-    if (memmem(lowered.data(), lowered.size(), query.data(), query.size()) == nullptr) return;
-    found(PageMatch{std::string(name), CaptionFromLowered(page, lowered, name)});
+    bool match = Contains(lowered, query);
+    std::string caption = match ? CaptionFromLowered(page, lowered, name) : std::string();
+    // The cache may take the lowered text over; the next page gets a fresh buffer.
+    if (cache != nullptr && !cache->pages_.contains(std::string(name))) cache->Learn(name, page, lowered);
+    if (match) found(PageMatch{std::string(name), std::move(caption)});
   });
 }
 

@@ -91,3 +91,37 @@ TEST(PageSearch, DamagedEntryEndsSearchAfterEarlierMatches) {
 
 }  // namespace
 }  // namespace onebook::search
+
+namespace onebook::search {
+namespace {
+
+// A cache must never change what a search finds, only how fast.
+TEST(PageSearchCache, RepeatedSearchesFindTheSameAsFreshOnes) {
+  std::string image = testing::Book({
+      {"1.HTM", "<title>One</title>the quick brown fox"},
+      {"2.HTM", "<TITLE>Two</TITLE>a lazy dog and a Quick cat"},
+      {"3.TXT", "notes: quick"},
+      {"4.HTM", std::string(5000, 'x') + "needle at the end"},
+  }) + testing::RawEntry("5.HTM", "\x78\x9c\xff\xff") + testing::Entry("6.HTM", "quick after damage");
+  auto book = archive::BookImage::FromBytes(image);
+  auto run = [&](std::string_view query, PageSearchCache* cache) {
+    std::vector<std::string> seen;
+    std::string error;
+    try {
+      SearchAllPages(book, query, [&](const PageMatch& m) { seen.push_back(m.name + "|" + m.caption); }, {}, cache);
+    } catch (const archive::EZDecompressionError& e) {
+      error = e.what();
+    }
+    seen.push_back("error:" + error);
+    return seen;
+  };
+  for (size_t budget : {size_t{0}, size_t{100}, PageSearchCache::kDefaultTextBudget}) {
+    PageSearchCache cache(budget);
+    for (const char* query : {"quick", "needle", "qu", "absent words", "x", "quick", "needle"})
+      EXPECT_EQ(run(query, &cache), run(query, nullptr)) << query << " budget " << budget;
+    EXPECT_LE(cache.text_bytes(), budget);
+  }
+}
+
+}  // namespace
+}  // namespace onebook::search
