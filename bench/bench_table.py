@@ -38,6 +38,8 @@ ROWS = [
      "small", "search/all_pages/onebook/small", "search/all_pages/reference/small", "speedup", None),
     ("Search all pages vs one pass that only inflates every page",
      "large", "search/all_pages/onebook/large", "search/inflate_only/large", "overhead", 1.25),
+    ("Serve one 100 KB page through TeProtocol (request to last byte) vs plain inflate",
+     "page", "protocol/serve_page/onebook", "protocol/inflate_only", "overhead", None),
     ("  (info) first search filling the cache vs inflate-only pass",
      "large", "search/all_pages_filling_cache/onebook/large", "search/inflate_only/large", "overhead", None),
     ("Repeated search (cache from the first) vs the first search (note 4)",
