@@ -7,7 +7,9 @@
 namespace onebook::testing {
 
 inline void PutLittleEndian(std::string& bytes, size_t offset, uint32_t value, size_t width) {
-  for (size_t i = 0; i < width; ++i) bytes.at(offset + i) = static_cast<char>((value >> (8 * i)) & 0xFF);
+  std::string encoded;
+  for (size_t i = 0; i < width; ++i) encoded.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  bytes.replace(offset, width, encoded);
 }
 
 // A bottom-up 24-bit bitmap with a 40-byte header, every pixel (red, green,
