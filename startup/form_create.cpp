@@ -28,7 +28,8 @@ void TBB1::RunFormCreateSteps() {
   // text tells which, and pages without a charset of their own follow it.
   encoding_ = startup::BookTextEncoding::ForBook(settings_text);
   WebBrowser1().SetDefaultCharset(encoding_.web_charset());
-  set_default_size(settings_.window_width, settings_.window_height);
+  ApplyWindowFrame();
+  ApplyButtonCaptions();
 
   if (!settings_.BookTitle.empty()) {
     set_title(encoding_.ToDisplay(settings_.BookTitle));
@@ -37,6 +38,7 @@ void TBB1::RunFormCreateSteps() {
   if (settings_.OptionString.empty()) return;
 
   if (settings_.Option(kToolbarAtBottom, '1')) layout_.reorder_child(Panel1, 1);
+  set_toolbar(settings_.buttonwidth, settings_.buttonheight);
   if (!settings_.StartMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.StartMessage));
 
   if (settings_.Option(kBookFolderMode, '1'))

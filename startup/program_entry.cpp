@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "archive/book_image.h"
+#include "startup/splash_window.h"
 #include "viewer/main_window.h"
 #include "viewer/web_extension_folder.h"
 
@@ -16,6 +17,15 @@ int main(int argc, char** argv) {
   try {
     archive::BookImage book = archive::BookImage::Open("/proc/self/exe");
     Gtk::Main application(argc, argv);
+    // An error while the splash is made is shown and start-up goes on.
+    auto report_error = [](const std::string& text) {
+      Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+      box.set_title(viewer::ApplicationTitle());
+      box.set_position(Gtk::WIN_POS_CENTER);
+      box.run();
+    };
+    auto splash = startup::TSplashScreen::ShowIfWanted(book, report_error);
+    if (splash) splash->RepaintNow();
     viewer::ApplicationTitle() = "eBook";
     viewer::WebExtensionFolder extension;
     std::string argument1 = argc > 1 ? argv[1] : "";
@@ -36,6 +46,7 @@ int main(int argc, char** argv) {
       };
     }
     window.FormCreate();
+    window.CreateAboutWindow();
     window.show();
     Gtk::Main::run(window);
     window.FormDestroy();

@@ -1,5 +1,7 @@
 #include "viewer/main_window.h"
 
+#include "about/about_window.h"
+
 namespace onebook::viewer {
 
 std::string& ApplicationTitle() {
@@ -17,6 +19,7 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   Panel2.set_no_show_all(true);  // the left area is hidden at start
   Splitter1.pack1(Panel2, false, false);
   Splitter1.pack2(browser_->widget(), true, true);
+  BuildToolbar();
   layout_.pack_start(Panel1, Gtk::PACK_SHRINK);
   layout_.pack_start(Splitter1, Gtk::PACK_EXPAND_WIDGET);
   add(layout_);

@@ -1,0 +1,50 @@
+#include "about/open_with_shell.h"
+
+#include <gio/gio.h>
+
+#include "platform/gobject_handle.h"
+
+namespace onebook::about {
+
+namespace {
+
+std::function<void(const std::string&)>& Launcher() {
+  static std::function<void(const std::string&)> launcher;
+  return launcher;
+}
+
+// A URI scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
+// One letter before the colon is a drive letter, not a scheme.
+bool HasScheme(const std::string& text) {
+  char* scheme = g_uri_parse_scheme(text.c_str());
+  const bool found = scheme != nullptr && std::string(scheme).size() > 1;
+  g_free(scheme);
+  return found;
+}
+
+}  // namespace
+
+std::string ShellTargetUri(const std::string& text) {
+  if (HasScheme(text)) return text;
+  auto file = platform::GObjectHandle<GFile>::Adopt(g_file_new_for_path(text.c_str()));
+  char* uri = g_file_get_uri(file.get());
+  std::string result = uri != nullptr ? uri : "";
+  g_free(uri);
+  return result;
+}
+
+void OpenWithShell(const std::string& text) {
+  if (text.empty()) return;
+  const std::string uri = ShellTargetUri(text);
+  if (Launcher()) {
+    Launcher()(uri);
+    return;
+  }
+  // The result is the desktop's business: a handler that is missing or
+  // fails shows its own complaint, if any.
+  g_app_info_launch_default_for_uri_async(uri.c_str(), nullptr, nullptr, nullptr, nullptr);
+}
+
+void SetShellLauncher(std::function<void(const std::string& uri)> launcher) { Launcher() = std::move(launcher); }
+
+}  // namespace onebook::about

@@ -1,0 +1,21 @@
+#include "startup/splash_timing.h"
+
+#include <algorithm>
+
+#include "archive/entry_format.h"
+#include "startup/book_settings.h"
+#include "startup/colour_conversion.h"
+
+namespace onebook::startup {
+
+int64_t SplashMilliseconds(std::string_view display_time) {
+  std::string_view digits = archive::TrimControlAndBlank(display_time);
+  // Only decimal: the hexadecimal forms of the settings' numbers are not
+  // display times.
+  const bool hexadecimal = digits.starts_with('$') || digits.starts_with("0x") || digits.starts_with("0X");
+  std::optional<int32_t> seconds = hexadecimal ? std::nullopt : ParseWholeNumber(digits);
+  if (!seconds) throw ConversionError(digits);
+  return std::clamp<int64_t>(int64_t{*seconds} * 1000, 1, kMaxSplashMilliseconds);
+}
+
+}  // namespace onebook::startup

@@ -1,0 +1,94 @@
+#include "startup/splash_window.h"
+
+#include "archive/entry_format.h"
+#include "startup/splash_timing.h"
+#include "viewer/windows_bitmap.h"
+
+namespace onebook::startup {
+
+TSplashScreen::TSplashScreen(const archive::BookImage& book,
+                             const std::function<void(const std::string&)>& report_error) {
+  set_decorated(false);
+  set_keep_above(true);
+  set_type_hint(Gdk::WINDOW_TYPE_HINT_SPLASHSCREEN);
+  set_skip_taskbar_hint(true);
+  set_skip_pager_hint(true);
+  set_resizable(false);
+  set_position(Gtk::WIN_POS_CENTER);
+  add(Image1);
+  Image1.show();
+  // A click or Escape closes the splash early. Its display time is the
+  // book's, but a splash that would stay for days (or for good, after a bad
+  // display time) must not hold the reader's screen.
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::KEY_PRESS_MASK);
+  signal_button_press_event().connect([this](GdkEventButton*) {
+    Timer1Timer();
+    return true;
+  });
+  signal_key_press_event().connect([this](GdkEventKey* key) {
+    if (key->keyval != GDK_KEY_Escape) return false;
+    Timer1Timer();
+    return true;
+  });
+  try {
+    FormCreate(book);
+  } catch (const std::exception& error) {
+    report_error(error.what());
+  }
+}
+
+void TSplashScreen::FormCreate(const archive::BookImage& book) {
+  const std::string picture = book.FindEntry(archive::kSplashPictureEntry);
+  const std::string display_time = book.FindEntry(archive::kSplashTimeEntry);
+  interval_ = SplashMilliseconds(display_time);
+  timer_ = Glib::signal_timeout().connect(
+      [this] {
+        Timer1Timer();
+        return false;
+      },
+      static_cast<unsigned>(interval_));
+  if (!picture.empty()) Image1.set(viewer::LoadWindowsBitmap(picture));
+}
+
+int TSplashScreen::picture_width() const {
+  auto picture = Image1.get_pixbuf();
+  return picture ? picture->get_width() : 0;
+}
+
+int TSplashScreen::picture_height() const {
+  auto picture = Image1.get_pixbuf();
+  return picture ? picture->get_height() : 0;
+}
+
+std::unique_ptr<TSplashScreen> TSplashScreen::ShowIfWanted(
+    const archive::BookImage& book, const std::function<void(const std::string&)>& report_error) {
+  if (book.FindEntry(archive::kSplashTimeEntry).empty()) return nullptr;
+  auto splash = std::make_unique<TSplashScreen>(book, report_error);
+  // The window is the size of its picture. Without one it is 0 x 0, which a
+  // display cannot show: it stays unmapped, and its timer still ends it.
+  if (splash->picture_width() > 0 && !splash->closed()) {
+    splash->set_size_request(splash->picture_width(), splash->picture_height());
+    splash->show();
+  }
+  return splash;
+}
+
+void TSplashScreen::RepaintNow() {
+  if (!get_visible()) return;
+  // Let the window be mapped and drawn before the main window is built,
+  // which takes a while and shows nothing until it is done.
+  get_display()->sync();
+  auto context = Glib::MainContext::get_default();
+  for (int round = 0; round < 50 && !get_mapped() && context->pending(); ++round) context->iteration(false);
+  if (auto window = get_window()) window->process_updates(true);
+  get_display()->flush();
+}
+
+void TSplashScreen::Timer1Timer() {
+  if (closed_) return;
+  closed_ = true;
+  timer_.disconnect();
+  hide();
+}
+
+}  // namespace onebook::startup

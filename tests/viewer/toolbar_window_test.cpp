@@ -1,0 +1,352 @@
+// The toolbar, the window frame, the splash window and the About box, on
+// the real viewer window.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+
+#include "about/about_window.h"
+#include "about/open_with_shell.h"
+#include "archive/book_image.h"
+#include "startup/splash_window.h"
+#include "tests/bitmap_fixture.h"
+#include "tests/test_support.h"
+#include "tests/viewer/viewer_test_support.h"
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+namespace {
+
+using testing::MessageBoxAnswerer;
+using testing::PumpUntil;
+using testing::SolidBitmap;
+
+// An option string: every position "0" except a sizeable, centred window
+// with all its buttons (29-33), then the positions given.
+std::string Options(const std::map<size_t, char>& positions) {
+  std::string options = "0000000000000000000000000000201110";
+  for (auto [position, value] : positions) options[position - 1] = value;
+  return options;
+}
+
+archive::BookImage BookWith(const std::string& options, const std::string& settings,
+                            std::vector<std::pair<std::string, std::string>> entries = {}) {
+  entries.insert(entries.begin(), {"XSE1.MRVC", "[cSettings]\r\nDATA=" + options + "\r\nhome=index.htm\r\n" + settings});
+  entries.push_back({"INDEX.HTM", "<p>page</p>"});
+  return archive::BookImage::FromBytes(testing::Book(entries));
+}
+
+struct ShownWindow {
+  // The window keeps a reference to its book, so the book lives here.
+  explicit ShownWindow(archive::BookImage book_image)
+      : book(std::move(book_image)), window(book, "", testing::ExtensionFolder()) {
+    window.FormCreate();
+    window.show();
+    // The buttons' places are known once the window has been laid out.
+    PumpUntil([&] { return window.toolbar_panel().get_allocated_width() > 1 || !window.toolbar_panel().get_visible(); });
+    PumpUntil([] { return false; }, 0.1);
+  }
+  Gtk::Allocation Place(Gtk::Widget& widget) { return widget.get_allocation(); }
+  // Left edge relative to the toolbar panel.
+  int Left(Gtk::Widget& widget) {
+    int x = 0, y = 0;
+    widget.translate_coordinates(window.toolbar_panel(), 0, 0, x, y);
+    return x;
+  }
+  std::vector<ToolbarButton*> Buttons() {
+    auto& w = window;
+    return {&w.SpeedButton1, &w.SpeedButton2, &w.SpeedButton3, &w.SpeedButton4, &w.SpeedButton5,
+            &w.SpeedButton6, &w.SpeedButton7, &w.SpeedButton8, &w.SpeedButton9, &w.SpeedButton12};
+  }
+  archive::BookImage book;
+  TBB1 window;
+};
+
+TEST(Toolbar, ShownButtonsStandInTheirOrderAtExactlyTheirSize) {
+  struct Case {
+    std::map<size_t, char> positions;
+    int width;
+    std::vector<std::pair<size_t, int>> expected;  // (button row, left) in order
+  } cases[] = {
+      {{{1, '1'}, {2, '1'}, {3, '1'}, {4, '1'}, {5, '1'}, {6, '1'}, {7, '1'}, {8, '1'}, {9, '1'}, {10, '1'}},
+       48,
+       {{0, 0}, {1, 49}, {4, 98}, {2, 147}, {3, 196}, {9, 245}, {5, 294}, {6, 343}, {7, 392}, {8, 441}}},
+      {{{9, '1'}}, 48, {{8, 0}}},
+      {{{1, '1'}, {5, '1'}}, 60, {{0, 0}, {4, 61}}},
+      {{}, 48, {}},
+  };
+  for (const Case& c : cases) {
+    ShownWindow shown(BookWith(Options(c.positions),
+                               "[cTool]\r\nbuttonwidth=" + std::to_string(c.width) + "\r\nbuttonheight=40\r\n"
+                               "BL1=A caption far too long to fit on any toolbar button\r\n"));
+    auto buttons = shown.Buttons();
+    size_t visible = 0;
+    for (ToolbarButton* button : buttons) visible += button->get_visible();
+    EXPECT_EQ(visible, c.expected.size());
+    for (auto [row, left] : c.expected) {
+      ToolbarButton& button = *buttons[row];
+      ASSERT_TRUE(button.get_visible()) << row;
+      EXPECT_EQ(shown.Left(button), left) << row;
+      EXPECT_EQ(button.get_allocated_width(), c.width) << row;  // a long caption does not widen it
+      EXPECT_EQ(button.get_allocated_height(), 40) << row;
+    }
+    // The panel still stands, with its logo, when no button shows.
+    EXPECT_TRUE(shown.window.toolbar_panel().get_visible());
+    EXPECT_GE(shown.window.toolbar_panel().get_allocated_height(), 46);
+    EXPECT_TRUE(shown.window.Image1.get_visible());
+  }
+}
+
+TEST(Toolbar, CaptionsColoursAndPicturesComeFromTheSettings) {
+  std::string settings = "[cTool]\r\nbgColor=clred\r\ntxColor=$00FF0000\r\nBL1=Back\r\nBL6=Find\r\nBL10=Contents\r\n";
+  ShownWindow shown(BookWith(Options({{1, '1'}}), settings, {{"B2.MRVC", SolidBitmap(20, 10, 0, 255, 0)}}));
+  auto buttons = shown.Buttons();
+  EXPECT_EQ(buttons[0]->caption(), "Back");
+  EXPECT_EQ(buttons[1]->caption(), "");  // no BL2: an empty caption, the picture alone
+  EXPECT_EQ(buttons[9]->caption(), "Contents");
+  EXPECT_EQ(shown.window.SearchButtonCaption(), "Find");
+  // Every button takes the caption colour, hidden ones too; red is the low byte.
+  for (ToolbarButton* button : buttons) {
+    ASSERT_TRUE(button->caption_colour());
+    EXPECT_EQ(button->caption_colour()->to_string(), "rgb(0,0,255)");
+  }
+  // B2 replaces Next's built-in picture; the others keep theirs (16 x 16).
+  EXPECT_EQ(buttons[1]->picture()->get_width(), 20);
+  EXPECT_EQ(buttons[0]->picture()->get_width(), 16);
+
+  // The panel shows its colour where no button stands.
+  Gtk::Box& panel = shown.window.toolbar_panel();
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, panel.get_allocated_width(), panel.get_allocated_height());
+  gtk_widget_draw(GTK_WIDGET(panel.gobj()), Cairo::Context::create(surface)->cobj());
+  surface->flush();
+  const unsigned char* pixel = surface->get_data() + (surface->get_height() - 1) * surface->get_stride() + 200 * 4;
+  EXPECT_EQ((std::vector<int>{pixel[2], pixel[1], pixel[0]}), (std::vector<int>{255, 0, 0}));
+}
+
+TEST(Toolbar, BadColoursAndBitmapsAreReportedAndEndTheToolbarThere) {
+  struct Case {
+    std::string settings;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::map<size_t, char> positions;
+    std::string message;
+  } cases[] = {
+      {"[cTool]\r\nbgColor=sky blue\r\n", {}, {{1, '1'}}, "'sky blue' is not a valid integer value"},
+      {"[cTool]\r\ntxColor=#FF0000\r\n", {}, {{1, '1'}}, "'#FF0000' is not a valid integer value"},
+      {"", {{"B3.MRVC", "GIF89a not a bitmap"}}, {{1, '1'}}, "Bitmap image is not valid"},
+      {"", {{"LOGO.MRVC", SolidBitmap(4, 4).substr(0, 60)}}, {{1, '1'}, {16, '1'}}, "Bitmap image is not valid"},
+  };
+  for (const Case& c : cases) {
+    MessageBoxAnswerer answerer;
+    ShownWindow shown(BookWith(Options(c.positions), c.settings + "[cEve]\r\nstart=Welcome\r\n", c.entries));
+    // The error ends creation's set-up: the start message never shows.
+    ASSERT_EQ(answerer.seen().size(), 1u) << c.message;
+    EXPECT_EQ(answerer.seen()[0].text, c.message);
+  }
+}
+
+TEST(Toolbar, PositionNineteenMeansNoToolbarAndNothingOfItIsRead) {
+  MessageBoxAnswerer answerer;
+  ShownWindow shown(BookWith(Options({{1, '1'}, {16, '1'}, {19, '1'}}), "[cTool]\r\nbgColor=nonsense\r\n",
+                             {{"LOGO.MRVC", "bad"}, {"B1.MRVC", "bad"}}));
+  EXPECT_FALSE(shown.window.toolbar_panel().get_visible());
+  EXPECT_FALSE(shown.window.toolbar_panel().get_sensitive());
+  EXPECT_FALSE(shown.window.SpeedButton1.get_visible());
+  PumpUntil([] { return false; }, 0.2);
+  EXPECT_TRUE(answerer.seen().empty());
+}
+
+TEST(Toolbar, PositionThirtyFourPutsTheToolbarAtTheBottom) {
+  ShownWindow top(BookWith(Options({{1, '1'}}), ""));
+  ShownWindow bottom(BookWith(Options({{1, '1'}, {34, '1'}}), ""));
+  EXPECT_EQ(top.window.toolbar_panel().get_allocation().get_y(), 0);
+  auto& panel = bottom.window.toolbar_panel();
+  EXPECT_EQ(panel.get_allocation().get_y() + panel.get_allocated_height(), bottom.window.get_allocated_height());
+  EXPECT_TRUE(bottom.window.SpeedButton1.get_visible());
+}
+
+TEST(Toolbar, TheLogoIsLoadedStretchedHiddenOrBuiltIn) {
+  ShownWindow loaded(BookWith(Options({{16, '1'}}), "", {{"LOGO.MRVC", SolidBitmap(30, 20)}}));
+  EXPECT_EQ(loaded.window.Image1.get_allocated_width(), 30);
+  EXPECT_FALSE(loaded.window.Image1.stretch());
+  ShownWindow stretched(BookWith(Options({{16, '1'}, {17, '1'}}), "", {{"LOGO.MRVC", SolidBitmap(30, 20)}}));
+  EXPECT_TRUE(stretched.window.Image1.stretch());
+  ShownWindow empty(BookWith(Options({{16, '1'}}), ""));
+  EXPECT_FALSE(empty.window.Image1.picture());
+  EXPECT_EQ(empty.window.Image1.get_allocated_width(), 1);  // GTK's least: nothing shows
+  ShownWindow hidden(BookWith(Options({{16, '2'}}), ""));
+  EXPECT_FALSE(hidden.window.Image1.get_visible());
+  ShownWindow built_in(BookWith(Options({{16, '0'}}), ""));
+  EXPECT_EQ(built_in.window.Image1.picture()->get_width(), 32);
+}
+
+TEST(Toolbar, ClickingTheLogoOpensTheLogoAddress) {
+  std::vector<std::string> opened;
+  about::SetShellLauncher([&](const std::string& uri) { opened.push_back(uri); });
+  auto click = [](Gtk::Widget& widget) {
+    GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
+    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    event->button.button = 1;
+    gtk_widget_event(widget.gobj(), event);
+    gdk_event_free(event);
+  };
+  {
+    ShownWindow shown(BookWith(Options({}), "[cTool]\r\nlogoURL=https://example.org/book\r\n"));
+    click(shown.window.Image1);
+  }
+  {
+    ShownWindow shown(BookWith(Options({}), "[cTool]\r\nlogoURL=/tmp/some book.htm\r\n"));
+    click(shown.window.Image1);
+  }
+  {
+    ShownWindow shown(BookWith(Options({}), ""));
+    click(shown.window.Image1);
+  }
+  about::SetShellLauncher(nullptr);
+  EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/book", "file:///tmp/some%20book.htm"}));
+}
+
+TEST(WindowFrame, BorderSizeAndButtonsReachTheWindowManagerHints) {
+  struct Case {
+    std::map<size_t, char> positions;
+    bool resizable;
+    bool decorated;
+    Gdk::WindowTypeHint hint;
+    Gdk::WMDecoration decorations;
+  } cases[] = {
+      {{{29, '2'}}, true, true, Gdk::WINDOW_TYPE_HINT_NORMAL,
+       Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_RESIZEH | Gdk::DECOR_MENU | Gdk::DECOR_MINIMIZE | Gdk::DECOR_MAXIMIZE},
+      {{{29, '1'}, {31, '0'}}, false, true, Gdk::WINDOW_TYPE_HINT_NORMAL,
+       Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU | Gdk::DECOR_MAXIMIZE},
+      {{{29, '2'}, {33, '0'}}, true, true, Gdk::WINDOW_TYPE_HINT_NORMAL,
+       Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_RESIZEH},
+      {{{29, '0'}}, false, false, Gdk::WINDOW_TYPE_HINT_NORMAL, Gdk::WMDecoration(0)},
+      {{{29, '3'}}, false, true, Gdk::WINDOW_TYPE_HINT_UTILITY, Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU},
+      {{{29, '4'}}, true, true, Gdk::WINDOW_TYPE_HINT_UTILITY,
+       Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_RESIZEH | Gdk::DECOR_MENU},
+  };
+  for (const Case& c : cases) {
+    ShownWindow shown(BookWith(Options(c.positions), "[cEve]\r\nwidth=700\r\nheight=0x1F4\r\n"));
+    TBB1& window = shown.window;
+    EXPECT_EQ(window.get_resizable(), c.resizable);
+    EXPECT_EQ(window.get_decorated(), c.decorated);
+    EXPECT_EQ(window.get_type_hint(), c.hint);
+    Gdk::WMDecoration decorations{};
+    ASSERT_TRUE(window.get_window()->get_decorations(decorations) || !c.decorated);
+    EXPECT_EQ(decorations, c.decorations);
+    ASSERT_TRUE(PumpUntil([&] { return window.get_allocated_width() == 700; }));
+    EXPECT_EQ(window.get_allocated_height(), 500);
+  }
+}
+
+// --- Splash window ---------------------------------------------------------
+
+TEST(SplashWindow, ShowsItsPictureCentredAboveAndClosesAfterItsTime) {
+  auto book = archive::BookImage::FromBytes(
+      testing::Book({{"XSEI.MRVC", "1"}, {"XSE0.MRVC", SolidBitmap(50, 30, 200, 0, 0)}}));
+  std::vector<std::string> errors;
+  const auto start = std::chrono::steady_clock::now();
+  auto splash = startup::TSplashScreen::ShowIfWanted(book, [&](const std::string& text) { errors.push_back(text); });
+  ASSERT_TRUE(splash);
+  splash->RepaintNow();
+  EXPECT_TRUE(splash->get_visible());
+  EXPECT_FALSE(splash->get_decorated());
+  EXPECT_EQ(splash->get_type_hint(), Gdk::WINDOW_TYPE_HINT_SPLASHSCREEN);
+  ASSERT_TRUE(PumpUntil([&] { return splash->get_allocated_width() == 50; }));
+  EXPECT_EQ(splash->get_allocated_height(), 30);
+  int x = 0, y = 0;
+  splash->get_position(x, y);
+  EXPECT_EQ(x, (1280 - 50) / 2);
+  EXPECT_EQ(y, (1024 - 30) / 2);
+  ASSERT_TRUE(PumpUntil([&] { return splash->closed(); }, 5));
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(splash->get_visible());
+  EXPECT_TRUE(errors.empty());
+}
+
+TEST(SplashWindow, NoTimeNoSplashBadTimeReportedMissingPictureClosesAtOnce) {
+  std::vector<std::string> errors;
+  auto report = [&](const std::string& text) { errors.push_back(text); };
+  EXPECT_FALSE(startup::TSplashScreen::ShowIfWanted(
+      archive::BookImage::FromBytes(testing::Book({{"XSE0.MRVC", SolidBitmap(5, 5)}})), report));
+
+  auto bad = startup::TSplashScreen::ShowIfWanted(
+      archive::BookImage::FromBytes(testing::Book({{"XSEI.MRVC", "two"}, {"XSE0.MRVC", SolidBitmap(5, 5)}})), report);
+  ASSERT_TRUE(bad);
+  EXPECT_EQ(errors, std::vector<std::string>{"'two' is not a valid integer value"});
+  EXPECT_FALSE(bad->timer_enabled());
+  EXPECT_EQ(bad->picture_width(), 0);  // the picture is never loaded
+  EXPECT_FALSE(bad->get_visible());
+
+  auto no_picture = startup::TSplashScreen::ShowIfWanted(
+      archive::BookImage::FromBytes(testing::Book({{"XSEI.MRVC", "0"}})), report);
+  ASSERT_TRUE(no_picture);
+  EXPECT_FALSE(no_picture->get_visible());
+  EXPECT_TRUE(PumpUntil([&] { return no_picture->closed(); }, 1));
+
+  errors.clear();
+  auto bad_picture = startup::TSplashScreen::ShowIfWanted(
+      archive::BookImage::FromBytes(testing::Book({{"XSEI.MRVC", "0"}, {"XSE0.MRVC", "BMnonsense"}})), report);
+  EXPECT_EQ(errors, std::vector<std::string>{"Bitmap image is not valid"});
+  EXPECT_TRUE(PumpUntil([&] { return bad_picture->closed(); }, 1));
+}
+
+TEST(SplashWindow, AClickOrEscapeClosesItEarly) {
+  auto book = archive::BookImage::FromBytes(testing::Book({{"XSEI.MRVC", "600"}, {"XSE0.MRVC", SolidBitmap(40, 40)}}));
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_BUTTON_PRESS}) {
+    auto splash = startup::TSplashScreen::ShowIfWanted(book, [](const std::string&) {});
+    ASSERT_TRUE(splash);
+    ASSERT_TRUE(PumpUntil([&] { return splash->get_mapped(); }));
+    GdkEvent* event = gdk_event_new(type);
+    event->any.window = GDK_WINDOW(g_object_ref(splash->get_window()->gobj()));
+    if (type == GDK_KEY_PRESS) event->key.keyval = GDK_KEY_Escape;
+    else event->button.button = 1;
+    gtk_widget_event(GTK_WIDGET(splash->gobj()), event);
+    gdk_event_free(event);
+    EXPECT_TRUE(PumpUntil([&] { return splash->closed(); }, 2));
+    EXPECT_FALSE(splash->get_visible());
+  }
+}
+
+// --- About box -------------------------------------------------------------
+
+TEST(AboutBox, ShowsTheBooksInformationModallyWithItsTexts) {
+  struct Case {
+    std::string settings;
+    std::string caption, close, memo;
+  } cases[] = {
+      {"[cInfo]\r\ntitle=  A Book  \r\nauthor=Ann Author\r\n[search]\r\n5=Shut\r\n", "", "Shut", "\nA Book\n\nAnn Author\n"},
+      {"[cInfo]\r\nenumber=No. 7\r\nweb=https://example.org/\r\nemail=a@example.org\r\nabout=Free text.\r\n"
+       "[cTool]\r\nBL8=About this book\r\n",
+       "About this book", "Close", "\nMORVEL eBook\n\nNo. 7\n\nhttps://example.org/\n\na@example.org\n\nFree text.\n"},
+  };
+  for (const Case& c : cases) {
+    ShownWindow shown(BookWith(Options({{8, '1'}}), c.settings));
+    shown.window.CreateAboutWindow();
+    about::TBB2& box = *shown.window.AboutWindow();
+    struct Seen {
+      bool visible = false, modal = false, focused = false, label_sensitive = true;
+      std::string title, close, memo;
+      Gtk::Window* parent = nullptr;
+    } seen;
+    Glib::signal_timeout().connect_once(
+        [&] {
+          seen = {box.get_visible(), box.get_modal(), box.Button1.has_focus(), box.Label1.get_sensitive(),
+                  box.get_title(), box.Button1.get_label(), box.MemoText(), box.get_transient_for()};
+          box.Button1.clicked();
+        },
+        200);
+    shown.window.SpeedButton8.clicked();  // returns when the box is closed
+    EXPECT_TRUE(seen.visible);
+    EXPECT_TRUE(seen.modal);
+    EXPECT_TRUE(seen.focused);
+    EXPECT_FALSE(seen.label_sensitive);
+    EXPECT_EQ(seen.parent, &shown.window);
+    EXPECT_EQ(seen.title, c.caption);
+    EXPECT_EQ(seen.close, c.close);
+    EXPECT_EQ(seen.memo, c.memo);
+    EXPECT_FALSE(box.get_visible());
+  }
+}
+
+}  // namespace
+}  // namespace onebook::viewer
