@@ -1,8 +1,6 @@
 // The main window's creation: settings, start message, serving mode and
 // the first page, in the order the viewer has always come up in.
 #include "archive/entry_format.h"
-#include "contents/contents_tree.h"
-#include "contents/toc_node_data.h"
 #include "viewer/main_window.h"
 
 namespace onebook::viewer {
@@ -28,6 +26,7 @@ void TBB1::RunFormCreateSteps() {
   // text tells which, and pages without a charset of their own follow it.
   encoding_ = startup::BookTextEncoding::ForBook(settings_text);
   WebBrowser1().SetDefaultCharset(encoding_.web_charset());
+  Timer1.set_interval(startup::PageTurningMilliseconds(settings_));
   ApplyWindowFrame();
   ApplyButtonCaptions();
 
@@ -41,34 +40,28 @@ void TBB1::RunFormCreateSteps() {
   set_toolbar(settings_.buttonwidth, settings_.buttonheight);
   if (!settings_.StartMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.StartMessage));
 
+  if (settings_.UseTOC) extract_olista();
+  if (settings_.UseTOCauto) SpeedButton12Click();  // the panel shows even with no contents
+
   if (settings_.Option(kBookFolderMode, '1'))
     throw std::runtime_error("This book asks to be shown from a book folder, which this viewer cannot do yet.");
 
   ActivateMemoryMode();
   std::string first = FirstAddress();
   if (settings_.Option(kPageSequence, '1')) {
-    // The book opens on its first contents node's page.
-    std::string page = FirstContentsPage();
-    if (!page.empty()) {
-      CurrentPage = page;
-      WebBrowser1().Navigate(BaseLocation + std::string(archive::TrimControlAndBlank(page)));
-    }
+    // The book opens on its first contents node's page, which selecting
+    // the node opens; with no contents no page opens.
+    TOCtree.Select(FirstNode(TOCtree.Items()));
   } else {
     WebBrowser1().Navigate(first);
   }
+
+  if (settings_.Option(kPageTurning, '1')) Timer1.set_enabled(true);
 }
 
 std::string TBB1::FirstAddress() const {
   if (!argument1_.empty()) return BaseLocation + argument1_;
   return BaseLocation + settings_.HomePage;
-}
-
-std::string TBB1::FirstContentsPage() const {
-  if (!settings_.UseTOC) return {};
-  contents::ContentsTree tree;
-  contents::LoadContentsEntry(book_, tree);
-  if (tree.empty()) return {};
-  return std::string(contents::PageName(*tree.top_level().front()).value_or(""));
 }
 
 }  // namespace onebook::viewer

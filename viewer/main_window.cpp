@@ -23,6 +23,10 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   layout_.pack_start(Panel1, Gtk::PACK_SHRINK);
   layout_.pack_start(Splitter1, Gtk::PACK_EXPAND_WIDGET);
   add(layout_);
+  BuildContentsPanel();
+  ConnectBrowserEvents();
+  ConnectPageTurning();
+  InstallInputFilter();
   layout_.show_all();
 }
 

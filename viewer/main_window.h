@@ -3,7 +3,11 @@
 // subject: start-up in startup/form_create.cpp, serving in
 // viewer/memory_mode.cpp, the toolbar in viewer/toolbar.cpp, the frame in
 // viewer/window_frame.cpp, the About box and the logo's link in
-// about/about_commands.cpp.
+// about/about_commands.cpp, the contents panel in contents/contents_panel.cpp,
+// the toolbar's commands in viewer/toolbar_commands.cpp, the page sequence
+// in viewer/page_sequence_window.cpp, page turning in viewer/page_turning.cpp,
+// the web view's events in viewer/browser_events.cpp and the input filter in
+// viewer/input_filter.cpp.
 #pragma once
 
 #include <gtkmm.h>
@@ -14,11 +18,14 @@
 #include <string>
 
 #include "archive/book_image.h"
+#include "contents/toc_tree_view.h"
 #include "protocol/internet_session.h"
 #include "startup/book_settings.h"
 #include "startup/text_encoding.h"
 #include "startup/window_layout.h"
 #include "viewer/browser_control.h"
+#include "viewer/interval_timer.h"
+#include "viewer/page_sequence.h"
 #include "viewer/toolbar.h"
 
 namespace onebook::about {
@@ -94,12 +101,62 @@ class TBB1 : public Gtk::Window {
   std::shared_ptr<protocol::ProtocolFactory> ProtocolFactory;
   std::shared_ptr<protocol::InternetSession> InternetSession;
 
+  // The left area's close buttons call this.
+  void SpeedButton10Click();  // "X" of either panel: hides the left area
+
+  // The contents panel.
+  void extract_olista();  // fills TOCtree from the book's contents entry
+  void TOCtreeChange();   // opens the selected node's page
+  void TOCtreeGetImageIndex(const contents::ContentsNode& node, int& image_index) const;
+  void TOCtreeGetSelectedIndex(const contents::ContentsNode& node, int& selected_index) const;
+  void TOCtreeRequestDataSize(const contents::ContentsNode& node, int32_t& size) const;
+  // Shows `panel` (TocPanel or SearchPanel) in the left area and hides the
+  // other one.
+  void ShowInLeftArea(Gtk::Widget& panel);
+
+  // The page sequence in contents order.
+  void listaNext();
+  void listaBack();
+  // Selects the node of the page shown (CurrentPage), when one names it.
+  void SyncContentsSelection();
+
+  // Page turning.
+  void Timer1Timer();
+  void StopPageTurning();  // Timer1 off, as closing wants
+
+  // The web view's events and the commands run on its page.
+  void webbrowser1DocumentComplete(const std::string& url);
+  void webbrowser1CommandStateChange(int command, bool enable);
+  void ActivateBrowser();
+  void FormShow();
+  // Runs a command on the page shown: command 7 without the browser group
+  // is the print preview, command 1 in it the find dialog. Does nothing
+  // without a page; errors of the command are swallowed.
+  void ExecDocumentCommand(bool use_browser_group, uint32_t command, uint32_t option = 0);
+
+  // The input filter: true when `event`, aimed at the web view, must not
+  // reach the page.
+  bool ApplicationEvents1Message(const GdkEvent& event) const;
+
+  // The left area: either the contents panel or the search panel.
+  Gtk::Paned Splitter1{Gtk::ORIENTATION_HORIZONTAL};
+  Gtk::Box Panel2{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Box TocPanel{Gtk::ORIENTATION_VERTICAL};
+  Gtk::Label TocLabel;
+  Gtk::Button SpeedButton11;  // the contents panel's "X"
+  Gtk::Separator Bevel4{Gtk::ORIENTATION_HORIZONTAL};
+  contents::TTreeViewEx TOCtree;
+  // The search panel's place in the left area: the search panel's controls
+  // go into this box.
+  Gtk::Box SearchPanel{Gtk::ORIENTATION_VERTICAL};
+  contents::TTreeViewEx SearchTree;  // the search results; placed by the search panel
+  IntervalTimer Timer1;  // page turning
+
  private:
   void RunFormCreateSteps();
   void ActivateMemoryMode();
   void RevokeMemoryMode();
   std::string FirstAddress() const;
-  std::string FirstContentsPage() const;
   std::optional<std::string> ServePage(const std::string& address) const;
   void BuildToolbar();
   void ApplyButtonCaptions();
@@ -107,6 +164,13 @@ class TBB1 : public Gtk::Window {
   // A colour text of the settings as a colour; nothing keeps the theme's.
   std::optional<Gdk::RGBA> ToolbarColour(const std::string& text);
   void ApplyWindowFrame();
+  // Each subject's part of building the window.
+  void BuildContentsPanel();
+  void ConnectBrowserEvents();
+  void ConnectPageTurning();
+  void InstallInputFilter();
+  void StepThroughContents(PageStep step);
+  bool ContentsPanelShown() const;
 
   const archive::BookImage& book_;
   std::string argument1_;
@@ -117,11 +181,22 @@ class TBB1 : public Gtk::Window {
   Gtk::Box Panel1{Gtk::ORIENTATION_HORIZONTAL};  // the toolbar panel
   Gtk::Fixed toolbar_buttons_;                   // the buttons, placed by pixel
   Glib::RefPtr<Gtk::CssProvider> panel_colour_ = Gtk::CssProvider::create();
-  Gtk::Paned Splitter1{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Box Panel2{Gtk::ORIENTATION_VERTICAL};  // the left area
+  Gtk::ScrolledWindow toc_scroller_;
   std::unique_ptr<BrowserControl> browser_;
   std::unique_ptr<about::TBB2> BB2_;
   bool destroyed_ = false;
+  // The web view's "context-menu" handler calls into this window; it is
+  // cut before the view can outlive the window.
+  struct ViewSignal {
+    GObject* object = nullptr;
+    gulong id = 0;
+    ViewSignal() = default;
+    ViewSignal(const ViewSignal&) = delete;
+    ViewSignal& operator=(const ViewSignal&) = delete;
+    ~ViewSignal() {
+      if (object != nullptr && id != 0) g_signal_handler_disconnect(object, id);
+    }
+  } context_menu_signal_;
 };
 
 }  // namespace onebook::viewer

@@ -1,0 +1,104 @@
+// TTreeViewEx: a GTK tree view over a ContentsTree, filled from a contents
+// stream. Each row stands for one ContentsNode, which keeps the caption as
+// stored and the node's data block; the view only shows them. Handlers are
+// plain function objects, set by the window that owns the view.
+#pragma once
+
+#include <gtkmm.h>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "contents/contents_tree.h"
+
+namespace onebook::contents {
+
+class TTreeViewEx : public Gtk::TreeView {
+ public:
+  TTreeViewEx();
+  TTreeViewEx(const TTreeViewEx&) = delete;
+  TTreeViewEx& operator=(const TTreeViewEx&) = delete;
+
+  // Asks the owner for the size of a node's data block. Kept for owners
+  // that answer it; the loader takes every block's size from the stream
+  // and never raises it.
+  using TRequestDataSizeEvent = std::function<void(TTreeViewEx& sender, const ContentsNode& node, int32_t& size)>;
+  TRequestDataSizeEvent OnRequestDataSize;
+  // Raised once for each node as it is loaded, before its children are read.
+  using TNodeLoadedEvent = std::function<void(TTreeViewEx& sender, ContentsNode& node)>;
+  TNodeLoadedEvent OnNodeLoaded;
+
+  // Every change of selection: by mouse, by keyboard, or by Select().
+  std::function<void(TTreeViewEx& sender)> OnChange;
+  // The picture index for a node; SetImages() must have been called.
+  std::function<void(TTreeViewEx& sender, const ContentsNode& node, int& image_index)> OnGetImageIndex;
+  // The picture index of a selected node, given its picture index.
+  std::function<void(TTreeViewEx& sender, const ContentsNode& node, int& selected_index)> OnGetSelectedIndex;
+  // Turns a stored caption into UTF-8 for display. Without it, invalid
+  // UTF-8 is shown with replacement characters.
+  std::function<std::string(std::string_view stored)> CaptionToDisplay;
+
+  // Replaces every node by those read from `stream` (see ContentsTree). A
+  // null stream leaves the tree as it is.
+  void LoadFromStream(ContentsStream* stream);
+  // Removes every node.
+  void Clear();
+  // Adds a node after the last top-level node.
+  const ContentsNode& AppendTopLevel(std::string caption, std::optional<std::string> data = std::nullopt);
+
+  const ContentsTree& Items() const { return nodes_; }
+  const ContentsNode* Selected() const;
+  // Selects `node` (null: clears the selection), expanding its ancestors
+  // so that it can be seen. Selecting the node already selected changes
+  // nothing and raises no OnChange.
+  void Select(const ContentsNode* node);
+  bool Expanded(const ContentsNode& node) const;
+  void SetExpanded(const ContentsNode& node, bool expanded);
+  // The node's index among its siblings.
+  int IndexAmongSiblings(const ContentsNode& node) const;
+
+  // The picture list; a view without one shows no pictures.
+  void SetImages(std::vector<Glib::RefPtr<Gdk::Pixbuf>> images);
+  const std::vector<Glib::RefPtr<Gdk::Pixbuf>>& Images() const { return images_; }
+  // The picture the view would draw for `node` now (null: none).
+  Glib::RefPtr<Gdk::Pixbuf> DrawnPicture(const ContentsNode& node);
+
+ protected:
+  // GTK selects the first row when a tree without a cursor takes the focus;
+  // here taking the focus never selects, since selecting opens a page.
+  void on_grab_focus() override;
+  bool on_focus(Gtk::DirectionType direction) override;
+
+ private:
+  struct Columns : Gtk::TreeModel::ColumnRecord {
+    Columns() {
+      add(caption);
+      add(node);
+    }
+    Gtk::TreeModelColumn<Glib::ustring> caption;
+    Gtk::TreeModelColumn<const ContentsNode*> node;
+  };
+
+  void AddRow(const ContentsNode& node);
+  Gtk::TreeModel::iterator RowOf(const ContentsNode& node) const;
+  void SetPictureOfRow(Gtk::CellRenderer* renderer, const Gtk::TreeModel::iterator& row);
+  Glib::ustring DisplayCaption(const std::string& caption) const;
+
+  ContentsTree nodes_;
+  Columns columns_;
+  Glib::RefPtr<Gtk::TreeStore> store_;
+  // Tree store rows stay valid while they exist, so each node keeps its row.
+  std::unordered_map<const ContentsNode*, Gtk::TreeModel::iterator> rows_;
+  Gtk::TreeViewColumn column_;
+  Gtk::CellRendererPixbuf picture_renderer_;
+  Gtk::CellRendererText caption_renderer_;
+  std::vector<Glib::RefPtr<Gdk::Pixbuf>> images_;
+  bool taking_focus_ = false;
+};
+
+}  // namespace onebook::contents

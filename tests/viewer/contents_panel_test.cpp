@@ -1,0 +1,215 @@
+// The contents panel with the real tree view and web view: the tree filled
+// from the book, pages opened by selection, the panel's buttons, pictures
+// and where the keyboard goes.
+#include <gtest/gtest.h>
+
+#include "tests/viewer/reading_window.h"
+
+namespace onebook::viewer {
+namespace {
+
+using testing::Options;
+using testing::PumpUntil;
+using testing::ReadingBook;
+using testing::ReadingWindow;
+
+const char* const kContents =
+    "Start = a.htm\n"
+    "  Inside = b.htm\n"
+    "    Deeper = c.htm\n"
+    "Chapter without a page\n"
+    "Last = Index.htm\n";
+
+std::vector<std::pair<std::string, std::string>> Pages() {
+  return {{"A.HTM", "<title>A</title>a"}, {"B.HTM", "b"}, {"C.HTM", "c"}, {"INDEX.HTM", "home"}};
+}
+
+// The contents above, with blanks around the last node's stored page name
+// (the readable contents form trims them away).
+std::vector<std::pair<std::string, std::string>> PagesWithPaddedContents() {
+  contents::ContentsTree tree = contents::ParseContentsText(kContents, {});
+  tree.top_level().back()->data = contents::MakeTocNodeData(" Index.htm ");
+  auto pages = Pages();
+  pages.emplace_back("XTOC.MRVC", contents::WriteContentsStream(tree));
+  return pages;
+}
+
+bool HasFocus(Gtk::Widget& widget) { return widget.has_focus(); }
+
+std::string Pixels(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
+  return std::string(reinterpret_cast<const char*>(picture->get_pixels()),
+                     static_cast<size_t>(picture->get_rowstride() * picture->get_height()));
+}
+
+TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
+  auto book = ReadingBook(Options({{20, '1'}}), "", PagesWithPaddedContents(),
+                          "[PFiles]\r\nUseTOC=1\r\nUseTOCauto=1\r\n");
+  ReadingWindow open(book);
+  TBB1& window = open.window;
+  ASSERT_TRUE(open.WaitForPage("a.htm"));
+  EXPECT_EQ(open.SelectedCaption(), "Start");
+  EXPECT_EQ(window.CurrentPage, "a.htm");  // as stored
+  EXPECT_TRUE(window.Panel2.get_visible());
+  EXPECT_TRUE(window.TocPanel.get_visible());
+  EXPECT_FALSE(window.SearchPanel.get_visible());
+  EXPECT_EQ(window.TocLabel.get_text(), "Table of Contents");
+  // The first page keeps the keyboard in the page, with the panel shown.
+  EXPECT_FALSE(HasFocus(window.TOCtree));
+
+  // A click's way: the row under the cursor is selected. The stored name's
+  // blanks go from the address but stay in the current page.
+  window.TOCtree.set_cursor(Gtk::TreePath("2"));
+  ASSERT_TRUE(open.WaitForPage("Index.htm"));
+  EXPECT_EQ(window.CurrentPage, " Index.htm ");
+  // From the second page on, the tree has the keyboard.
+  EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TOCtree); }));
+
+  // A node without a page opens nothing and keeps the current page.
+  size_t pages = open.completed.size();
+  window.TOCtree.set_cursor(Gtk::TreePath("1"));
+  EXPECT_EQ(open.SelectedCaption(), "Chapter without a page");
+  ReadingWindow::Settle();
+  EXPECT_EQ(open.completed.size(), pages);
+  EXPECT_EQ(window.CurrentPage, " Index.htm ");
+  EXPECT_EQ(open.Shown(), "http://ebook/Index.htm");
+
+  // A node below collapsed ones is shown by expanding its ancestors.
+  window.TOCtree.Select(open.Node("Deeper"));
+  ASSERT_TRUE(open.WaitForPage("c.htm"));
+  EXPECT_TRUE(window.TOCtree.Expanded(*open.Node("Start")));
+  EXPECT_TRUE(window.TOCtree.Expanded(*open.Node("Inside")));
+}
+
+TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
+  auto book = ReadingBook(Options({}), kContents, Pages(), "[PFiles]\r\nUseTOC=1\r\n");
+  ReadingWindow open(book);
+  TBB1& window = open.window;
+  ASSERT_TRUE(open.WaitForPage("index.htm"));
+  EXPECT_FALSE(window.Panel2.get_visible());  // hidden without UseTOCauto
+  EXPECT_EQ(window.TOCtree.Selected(), nullptr);
+
+  window.SpeedButton12Click();
+  EXPECT_TRUE(window.Panel2.get_visible());
+  EXPECT_TRUE(window.TocPanel.get_visible());
+  window.TOCtree.SetExpanded(*open.Node("Start"), true);
+  window.TOCtree.Select(open.Node("Inside"));
+  ASSERT_TRUE(open.WaitForPage("b.htm"));
+  int width_with_panel = window.WebBrowser1().widget().get_allocated_width();
+
+  EXPECT_EQ(window.SpeedButton11.get_tooltip_text(), "Close");
+  window.SpeedButton11.clicked();
+  EXPECT_FALSE(window.Panel2.get_visible());
+  EXPECT_FALSE(window.TocPanel.get_visible());
+  EXPECT_FALSE(window.SearchPanel.get_visible());
+  // The page takes the freed width.
+  EXPECT_TRUE(PumpUntil([&] { return window.WebBrowser1().widget().get_allocated_width() > width_with_panel; }));
+
+  size_t pages = open.completed.size();
+  window.SpeedButton12Click();
+  EXPECT_TRUE(window.TocPanel.get_visible());
+  EXPECT_EQ(open.SelectedCaption(), "Inside");
+  EXPECT_TRUE(window.TOCtree.Expanded(*open.Node("Start")));
+  ReadingWindow::Settle();
+  EXPECT_EQ(open.completed.size(), pages);  // showing opens nothing
+
+  // The two panels of the left area exclude each other.
+  window.ShowInLeftArea(window.SearchPanel);
+  EXPECT_TRUE(window.SearchPanel.get_visible());
+  EXPECT_FALSE(window.TocPanel.get_visible());
+  window.SpeedButton12Click();
+  EXPECT_FALSE(window.SearchPanel.get_visible());
+  EXPECT_TRUE(window.TocPanel.get_visible());
+}
+
+TEST(ContentsPanel, TakingTheFocusNeverSelectsAndOpensNothing) {
+  // Nothing selected, the panel shown: later pages give the tree the
+  // keyboard, which must not select (and so open) its first node.
+  auto book = ReadingBook(Options({}), kContents, Pages(), "[PFiles]\r\nUseTOC=1\r\nUseTOCauto=1\r\n");
+  ReadingWindow open(book);
+  TBB1& window = open.window;
+  ASSERT_TRUE(open.WaitForPage("index.htm"));
+  window.WebBrowser1().Navigate("http://ebook/B.HTM");
+  ASSERT_TRUE(open.WaitForPage("B.HTM"));
+  EXPECT_TRUE(PumpUntil([&] { return window.TOCtree.has_focus(); }));
+  ReadingWindow::Settle();
+  EXPECT_EQ(window.TOCtree.Selected(), nullptr);
+  EXPECT_EQ(open.Shown(), "http://ebook/B.HTM");
+}
+
+TEST(ContentsPanel, PicturesFollowTheNodesPlaceAndExpansion) {
+  auto book = ReadingBook(Options({}),
+                          "Book = a.htm\n"
+                          "  Chapter = b.htm\n"
+                          "    Section = c.htm\n"
+                          "Single = index.htm\n",
+                          Pages(), "[PFiles]\r\nUseTOC=1\r\nUseTOCauto=1\r\n");
+  ReadingWindow open(book);
+  TBB1& window = open.window;
+  contents::TTreeViewEx& tree = window.TOCtree;
+  const auto& images = tree.Images();
+  ASSERT_EQ(images.size(), 3u);
+  for (const auto& image : images) {
+    EXPECT_EQ(image->get_width(), 16);
+    EXPECT_EQ(image->get_height(), 16);
+  }
+  EXPECT_NE(Pixels(images[0]), Pixels(images[1]));  // closed book, open book
+  EXPECT_NE(Pixels(images[1]), Pixels(images[2]));  // open book, page
+  EXPECT_NE(Pixels(images[0]), Pixels(images[2]));
+
+  const contents::ContentsNode& top = *open.Node("Book");
+  const contents::ContentsNode& chapter = *open.Node("Chapter");
+  EXPECT_EQ(tree.DrawnPicture(top), images[0]);
+  EXPECT_EQ(tree.DrawnPicture(*open.Node("Single")), images[0]);  // no children: still a closed book
+  tree.SetExpanded(top, true);
+  EXPECT_EQ(tree.DrawnPicture(top), images[1]);
+  // Below the top level every node is a page, with children or not.
+  EXPECT_EQ(tree.DrawnPicture(chapter), images[2]);
+  tree.SetExpanded(chapter, true);
+  EXPECT_EQ(tree.DrawnPicture(chapter), images[2]);
+  EXPECT_EQ(tree.DrawnPicture(*open.Node("Section")), images[2]);
+  // Selecting does not change a picture; collapsing closes the book again.
+  tree.Select(&top);
+  EXPECT_EQ(tree.DrawnPicture(top), images[1]);
+  tree.SetExpanded(top, false);
+  EXPECT_EQ(tree.DrawnPicture(top), images[0]);
+}
+
+TEST(ContentsPanel, ShownWithoutContentsTheTreeIsEmptyAndTheSequenceIdle) {
+  auto book = ReadingBook(Options({{20, '1'}}), kContents, Pages(), "[PFiles]\r\nUseTOC=0\r\nUseTOCauto=1\r\n");
+  ReadingWindow open(book);
+  TBB1& window = open.window;
+  ReadingWindow::Settle(0.5);
+  // Position 20 selects the first node, and there is none: no page opens.
+  EXPECT_TRUE(open.completed.empty());
+  EXPECT_TRUE(window.TocPanel.get_visible());
+  EXPECT_TRUE(window.TOCtree.Items().empty());
+  window.SpeedButton2Click();
+  window.SpeedButton1Click();
+  window.SpeedButton4Click();
+  ReadingWindow::Settle();
+  EXPECT_TRUE(open.completed.empty());
+  EXPECT_FALSE(window.WebBrowser1().HasDocument());
+}
+
+TEST(ContentsPanel, ALoadedTreeKeepsCaptionsAndDataBlocks) {
+  // Captions in the book's code page reach the screen as UTF-8.
+  auto book = ReadingBook(Options({}), "\xcf\xf0\xe8\xe2\xe5\xf2 = a.htm\n", Pages(),
+                          "[PFiles]\r\nUseTOC=1\r\n[cInfo]\r\ntitle=\xca\xed\xe8\xe3\xe0\r\n");
+  ReadingWindow open(book);
+  TBB1& window = open.window;
+  ASSERT_EQ(window.TOCtree.Items().top_level().size(), 1u);
+  const contents::ContentsNode& node = *window.TOCtree.Items().top_level().front();
+  EXPECT_EQ(node.caption, "\xcf\xf0\xe8\xe2\xe5\xf2");
+  ASSERT_TRUE(node.data.has_value());
+  EXPECT_EQ(node.data->size(), contents::kTocNodeDataSize);
+  auto row = window.TOCtree.get_model()->children().begin();
+  Glib::ustring shown;
+  row->get_value(0, shown);
+  EXPECT_EQ(shown, "Привет");
+  int32_t size = 0;
+  window.TOCtreeRequestDataSize(node, size);
+  EXPECT_EQ(size, 512);
+}
+
+}  // namespace
+}  // namespace onebook::viewer

@@ -1,0 +1,160 @@
+// The input filter with real events delivered through GTK: what is aimed at
+// the page is swallowed, other widgets keep every key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/viewer/reading_window.h"
+
+namespace onebook::viewer {
+namespace {
+
+using testing::Options;
+using testing::PumpUntil;
+using testing::ReadingBook;
+using testing::ReadingWindow;
+
+// The page writes down every event it sees.
+const char* const kListeningPage =
+    "<html><body style='height:100%'><script>"
+    "window.seen = [];"
+    "addEventListener('mousedown', e => seen.push('mousedown' + e.button), true);"
+    "addEventListener('dblclick', e => seen.push('dblclick' + e.button), true);"
+    "addEventListener('keydown', e => seen.push('key:' + e.key), true);"
+    "addEventListener('contextmenu', e => { seen.push('contextmenu'); e.preventDefault(); }, true);"
+    "</script>page</body></html>";
+
+// Hands an event to GTK as if it had come from the display.
+void Deliver(GdkEvent* event) {
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+GdkSeat* Seat() { return gdk_display_get_default_seat(gdk_display_get_default()); }
+
+void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = modifiers;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    event->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(Seat()));
+    Deliver(event);
+  }
+  g_free(keys);
+}
+
+void SendButton(Gtk::Widget& widget, guint button, bool twice = false) {
+  std::vector<GdkEventType> types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
+  if (twice) types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE};
+  for (GdkEventType type : types) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = 40;
+    event->button.y = 40;
+    event->button.button = button;
+    gdk_event_set_device(event, gdk_seat_get_pointer(Seat()));
+    Deliver(event);
+  }
+}
+
+struct FilterCase {
+  ReadingWindow open;
+  Gtk::Widget& view;
+  Gtk::Entry search_box;  // stands for any other field of the window
+
+  explicit FilterCase(const archive::BookImage& book) : open(book), view(open.window.WebBrowser1().widget()) {
+    open.window.SearchPanel.pack_start(search_box, Gtk::PACK_SHRINK);
+    search_box.show();
+    open.window.ShowInLeftArea(open.window.SearchPanel);
+  }
+  std::string Seen() { return open.Script("seen.join(' ')"); }
+  // What the page has seen, in order of the names, once every one of
+  // `expected` has arrived and a moment more has passed for anything that
+  // should not have come. Mouse and keys reach the page on separate ways,
+  // so their relative order is not the page's to keep.
+  std::vector<std::string> SeenAfter(const std::vector<std::string>& expected) {
+    auto seen_list = [&] {
+      std::vector<std::string> seen;
+      std::string text = Seen();
+      for (size_t start = 0; start < text.size();) {
+        size_t end = std::min(text.find(' ', start), text.size());
+        seen.push_back(text.substr(start, end - start));
+        start = end + 1;
+      }
+      std::sort(seen.begin(), seen.end());
+      return seen;
+    };
+    PumpUntil([&] {
+      auto seen = seen_list();
+      return std::all_of(expected.begin(), expected.end(),
+                         [&](const std::string& name) { return std::count(seen.begin(), seen.end(), name) > 0; });
+    }, 5);
+    ReadingWindow::Settle(0.2);
+    return seen_list();
+  }
+};
+
+TEST(InputFilter, SwallowsRightButtonContextMenuAndCtrlKeysAimedAtThePage) {
+  auto book = ReadingBook(Options({{11, '1'}}), "", {{"INDEX.HTM", kListeningPage}});
+  FilterCase filter(book);
+  ASSERT_TRUE(filter.open.WaitForPage("index.htm"));
+  filter.view.grab_focus();
+  ASSERT_TRUE(PumpUntil([&] { return filter.view.has_focus(); }));
+
+  SendButton(filter.view, 3);
+  SendButton(filter.view, 3, true);
+  SendKey(filter.open.window, GDK_KEY_Menu, 0);
+  SendKey(filter.open.window, GDK_KEY_F10, GDK_SHIFT_MASK);
+  SendKey(filter.open.window, GDK_KEY_a, GDK_CONTROL_MASK);
+  SendKey(filter.open.window, GDK_KEY_c, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  SendKey(filter.open.window, GDK_KEY_b, 0);  // plain keys and the left button pass
+  SendButton(filter.view, 1);
+  const std::vector<std::string> passed = {"key:b", "mousedown0"};
+  EXPECT_EQ(filter.SeenAfter(passed), passed);
+
+  // Another field keeps its keys, Ctrl combinations included.
+  filter.search_box.grab_focus();
+  ASSERT_TRUE(PumpUntil([&] { return filter.search_box.has_focus(); }));
+  SendKey(filter.open.window, GDK_KEY_x, 0);
+  SendKey(filter.open.window, GDK_KEY_y, 0);
+  SendKey(filter.open.window, GDK_KEY_a, GDK_CONTROL_MASK);
+  EXPECT_EQ(filter.search_box.get_text(), "xy");
+  int start = 0, end = 0;
+  EXPECT_TRUE(filter.search_box.get_selection_bounds(start, end));
+  EXPECT_EQ(end - start, 2);
+  EXPECT_EQ(filter.SeenAfter(passed), passed);
+
+  // The toolbar's commands still reach the page's window.
+  filter.open.window.SpeedButton7Click();
+  Gtk::Window* preview = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (Gtk::Window* shown : Gtk::Window::list_toplevels())
+      if (shown->get_title() == "Print preview" && shown->get_visible()) preview = shown;
+    return preview != nullptr;
+  }, 20));
+  preview->hide();
+}
+
+TEST(InputFilter, WithoutTheOptionThePageSeesEverything) {
+  auto book = ReadingBook(Options({{11, '0'}}), "", {{"INDEX.HTM", kListeningPage}});
+  FilterCase filter(book);
+  ASSERT_TRUE(filter.open.WaitForPage("index.htm"));
+  filter.view.grab_focus();
+  ASSERT_TRUE(PumpUntil([&] { return filter.view.has_focus(); }));
+  SendButton(filter.view, 3);
+  SendKey(filter.open.window, GDK_KEY_a, GDK_CONTROL_MASK);
+  SendButton(filter.view, 1);
+  EXPECT_EQ(filter.SeenAfter({"contextmenu", "key:a", "mousedown0", "mousedown2"}),
+            (std::vector<std::string>{"contextmenu", "key:a", "mousedown0", "mousedown2"}));
+}
+
+}  // namespace
+}  // namespace onebook::viewer

@@ -1,0 +1,52 @@
+// What the window does with the web view's notifications: the history
+// state for Back and Next, and where the keyboard goes once a page is in.
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+
+namespace {
+constexpr int kForwardCommand = 1;
+constexpr int kBackCommand = 2;
+}  // namespace
+
+void TBB1::ConnectBrowserEvents() {
+  WebBrowser1().DocumentComplete = [this](const std::string& url) { webbrowser1DocumentComplete(url); };
+  WebBrowser1().CommandStateChange = [this](int command, bool enable) {
+    webbrowser1CommandStateChange(command, enable);
+  };
+  signal_show().connect(sigc::mem_fun(*this, &TBB1::FormShow));
+}
+
+void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
+  // Only books that use the history for Back and Next record it.
+  if (!settings_.Option(startup::option_position::kPageSequence, '0')) return;
+  if (command == kForwardCommand) CanGoForward = enable;
+  if (command == kBackCommand) CanGoBack = enable;
+}
+
+void TBB1::webbrowser1DocumentComplete(const std::string&) {
+  ActivateBrowser();
+  if (SearchPanel.get_visible() && Panel2.get_visible()) SearchTree.grab_focus();
+  // Not after the first page: the reader starts in the page.
+  if (FirstPageLoaded && ContentsPanelShown()) TOCtree.grab_focus();
+  FirstPageLoaded = true;
+}
+
+void TBB1::ActivateBrowser() {
+  if (!WebBrowser1().HasDocument()) return;
+  WebBrowser1().UIActivate();
+}
+
+void TBB1::FormShow() { ActivateBrowser(); }
+
+void TBB1::ExecDocumentCommand(bool use_browser_group, uint32_t command, uint32_t) {
+  try {
+    if (!WebBrowser1().HasDocument()) return;
+    WebBrowser1().ExecDocumentCommand(use_browser_group ? CommandGroup::kBrowser : CommandGroup::kNone,
+                                      static_cast<int>(command));
+  } catch (const std::exception&) {
+    // A command that fails simply does not happen; the reader gets no message.
+  }
+}
+
+}  // namespace onebook::viewer

@@ -1,0 +1,33 @@
+// The page sequence on the window: Next and Back move the contents tree's
+// selection, and each change of selection opens its page. What to select
+// is decided in page_sequence.cpp.
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+
+void TBB1::listaNext() { StepThroughContents(PageStep::kNext); }
+
+void TBB1::listaBack() { StepThroughContents(PageStep::kBack); }
+
+void TBB1::StepThroughContents(PageStep step) {
+  if (TOCtree.Items().empty()) return;
+  // From the page shown, which links may have changed since the tree's
+  // selection was last set.
+  SyncContentsSelection();
+  for (const contents::ContentsNode* node : SelectionsForStep(TOCtree.Items(), TOCtree.Selected(), step))
+    TOCtree.Select(node);
+}
+
+void TBB1::SyncContentsSelection() {
+  try {
+    bool folder_mode = settings_.Option(startup::option_position::kBookFolderMode, '1');
+    std::string name = PageNameToFind(CurrentPage, BaseLocation, folder_mode);
+    for (const contents::ContentsNode* node : SelectionsForSync(TOCtree.Items(), TOCtree.Selected(), name))
+      TOCtree.Select(node);
+  } catch (const std::exception&) {
+    // Aligning is a convenience: the sequence then steps from the node
+    // selected, wherever the failure left it.
+  }
+}
+
+}  // namespace onebook::viewer
