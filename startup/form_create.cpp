@@ -28,6 +28,7 @@ void TBB1::RunFormCreateSteps() {
   // text tells which, and pages without a charset of their own follow it.
   encoding_ = startup::BookTextEncoding::ForBook(settings_text);
   WebBrowser1().SetDefaultCharset(encoding_.web_charset());
+  SetSearchCaptions();
   set_default_size(settings_.window_width, settings_.window_height);
 
   if (!settings_.BookTitle.empty()) {

@@ -21,6 +21,8 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   layout_.pack_start(Splitter1, Gtk::PACK_EXPAND_WIDGET);
   add(layout_);
   layout_.show_all();
+  ConnectLinkCommands();
+  BuildSearchPanel();
 }
 
 TBB1::~TBB1() { FormDestroy(); }
