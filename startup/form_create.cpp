@@ -29,6 +29,7 @@ void TBB1::RunFormCreateSteps() {
   Timer1.set_interval(startup::PageTurningMilliseconds(settings_));
   ApplyWindowFrame();
   ApplyButtonCaptions();
+  SetSearchCaptions();
 
   if (!settings_.BookTitle.empty()) {
     set_title(encoding_.ToDisplay(settings_.BookTitle));

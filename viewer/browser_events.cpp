@@ -26,7 +26,7 @@ void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
 
 void TBB1::webbrowser1DocumentComplete(const std::string&) {
   ActivateBrowser();
-  if (SearchPanel.get_visible() && Panel2.get_visible()) SearchTree.grab_focus();
+  if (SearchPanel.get_visible() && Panel2.get_visible()) SearchPanel.SearchTree.grab_focus();
   // Not after the first page: the reader starts in the page.
   if (FirstPageLoaded && ContentsPanelShown()) TOCtree.grab_focus();
   FirstPageLoaded = true;

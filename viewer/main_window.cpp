@@ -28,6 +28,8 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   ConnectPageTurning();
   InstallInputFilter();
   layout_.show_all();
+  ConnectLinkCommands();
+  BuildSearchPanel();
 }
 
 TBB1::~TBB1() { FormDestroy(); }

@@ -6,13 +6,15 @@
 // about/about_commands.cpp, the contents panel in contents/contents_panel.cpp,
 // the toolbar's commands in viewer/toolbar_commands.cpp, the page sequence
 // in viewer/page_sequence_window.cpp, page turning in viewer/page_turning.cpp,
-// the web view's events in viewer/browser_events.cpp and the input filter in
-// viewer/input_filter.cpp.
+// the web view's events in viewer/browser_events.cpp, the input filter in
+// viewer/input_filter.cpp, link commands in viewer/link_commands_window.cpp
+// and the search panel in search/search_panel.cpp.
 #pragma once
 
 #include <gtkmm.h>
 
 #include <array>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +22,7 @@
 #include "archive/book_image.h"
 #include "contents/toc_tree_view.h"
 #include "protocol/internet_session.h"
+#include "search/search_panel.h"
 #include "startup/book_settings.h"
 #include "startup/text_encoding.h"
 #include "startup/window_layout.h"
@@ -92,6 +95,19 @@ class TBB1 : public Gtk::Window {
   const startup::BookSettings& settings() const { return settings_; }
   const startup::BookTextEncoding& encoding() const { return encoding_; }
 
+  // Every navigation passes here first: a link command is carried out and
+  // its navigation cancelled; any other address names CurrentPage.
+  void webbrowser1BeforeNavigate2(const std::string& url, bool& cancel);
+  // Hands an address or a file:// address to the desktop's default
+  // handler. Tests put a recorder in its place.
+  std::function<void(const std::string& uri)> OpenWithDesktop;
+
+  // The search panel's handlers.
+  void Button1Click();           // searches all pages for Edit1's text
+  void Button2Click();           // the find dialog for the page shown
+  void Edit1KeyPress(char& key);  // Enter ("\r") searches; the key becomes 0
+  void SearchTreeClick();        // opens the selected result
+
   // State the handlers share.
   std::string BaseLocation;
   std::string CurrentPage;
@@ -148,8 +164,7 @@ class TBB1 : public Gtk::Window {
   contents::TTreeViewEx TOCtree;
   // The search panel's place in the left area: the search panel's controls
   // go into this box.
-  Gtk::Box SearchPanel{Gtk::ORIENTATION_VERTICAL};
-  contents::TTreeViewEx SearchTree;  // the search results; placed by the search panel
+  search::SearchPanelBox SearchPanel;
   IntervalTimer Timer1;  // page turning
 
  private:
@@ -171,6 +186,10 @@ class TBB1 : public Gtk::Window {
   void InstallInputFilter();
   void StepThroughContents(PageStep step);
   bool ContentsPanelShown() const;
+  void ConnectLinkCommands();
+  void OpenLinkArgument(const std::string& argument);
+  void BuildSearchPanel();
+  void SetSearchCaptions();
 
   const archive::BookImage& book_;
   std::string argument1_;
@@ -197,6 +216,7 @@ class TBB1 : public Gtk::Window {
       if (object != nullptr && id != 0) g_signal_handler_disconnect(object, id);
     }
   } context_menu_signal_;
+  bool search_running_ = false;  // an all-pages search is under way
 };
 
 }  // namespace onebook::viewer

@@ -48,7 +48,9 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   TBB1& window = open.window;
   ASSERT_TRUE(open.WaitForPage("a.htm"));
   EXPECT_EQ(open.SelectedCaption(), "Start");
-  EXPECT_EQ(window.CurrentPage, "a.htm");  // as stored
+  // Set as stored by the tree, then upper-cased by the before-navigate
+  // handler as the page is offered for navigation.
+  EXPECT_EQ(window.CurrentPage, "A.HTM");
   EXPECT_TRUE(window.Panel2.get_visible());
   EXPECT_TRUE(window.TocPanel.get_visible());
   EXPECT_FALSE(window.SearchPanel.get_visible());
@@ -57,10 +59,10 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   EXPECT_FALSE(HasFocus(window.TOCtree));
 
   // A click's way: the row under the cursor is selected. The stored name's
-  // blanks go from the address but stay in the current page.
+  // blanks go from the address.
   window.TOCtree.set_cursor(Gtk::TreePath("2"));
   ASSERT_TRUE(open.WaitForPage("Index.htm"));
-  EXPECT_EQ(window.CurrentPage, " Index.htm ");
+  EXPECT_EQ(window.CurrentPage, "INDEX.HTM");
   // From the second page on, the tree has the keyboard.
   EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TOCtree); }));
 
@@ -70,7 +72,7 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   EXPECT_EQ(open.SelectedCaption(), "Chapter without a page");
   ReadingWindow::Settle();
   EXPECT_EQ(open.completed.size(), pages);
-  EXPECT_EQ(window.CurrentPage, " Index.htm ");
+  EXPECT_EQ(window.CurrentPage, "INDEX.HTM");
   EXPECT_EQ(open.Shown(), "http://ebook/Index.htm");
 
   // A node below collapsed ones is shown by expanding its ancestors.

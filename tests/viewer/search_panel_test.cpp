@@ -1,0 +1,259 @@
+// The search panel in the real window: every page searched, results listed
+// by title and opened by a click, the window answering during a search.
+#include <gtest/gtest.h>
+
+#include "archive/book_image.h"
+#include "tests/test_support.h"
+#include "tests/viewer/viewer_test_support.h"
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+namespace {
+
+using testing::MessageBoxAnswerer;
+using testing::PumpUntil;
+
+const std::string kSettings =
+    "[cSettings]\r\nDATA=000000000000000000\r\nhome=index.htm\r\n[cTool]\r\nBL6=Find\r\n"
+    "[search]\r\n1=Page:\r\n3=Everywhere:\r\n";
+
+struct SearchWindow {
+  explicit SearchWindow(const archive::BookImage& book) : window(book, "", testing::ExtensionFolder()) {
+    window.WebBrowser1().DocumentComplete = [this](const std::string& url) { completed.push_back(url); };
+    window.FormCreate();
+    window.show();
+    window.SpeedButton6Click();
+  }
+  search::SearchPanelBox& panel() { return window.SearchPanel; }
+  std::string Status() { return panel().Label3.get_text(); }
+
+  // Types the query and presses Enter in the query box.
+  void Search(const std::string& query) {
+    panel().Edit1.set_text(query);
+    SendKey(panel().Edit1, GDK_KEY_Return);
+  }
+  void SendKey(Gtk::Widget& widget, guint keyval) {
+    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.send_event = TRUE;
+    event->key.keyval = keyval;
+    // Key bindings look the key up by its hardware code.
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
+        count > 0)
+      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    g_free(keys);
+    event->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_widget_event(widget.gobj(), event);
+    gdk_event_free(event);
+  }
+  // The window as the active one (there is no window manager to make it
+  // so), with `widget` holding the focus.
+  void GiveKeyboardFocus(Gtk::Widget& widget) {
+    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
+    event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->focus_change.send_event = TRUE;
+    event->focus_change.in = TRUE;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+    widget.grab_focus();
+  }
+  // A left click on row `row` of the results, as the mouse gives it.
+  void ClickResult(int row) {
+    Gtk::TreeView& tree = panel().SearchTree;
+    Gdk::Rectangle area;
+    tree.get_cell_area(Gtk::TreePath(std::to_string(row)), *tree.get_column(0), area);
+    GdkWindow* bin = gtk_tree_view_get_bin_window(tree.gobj());
+    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+      GdkEvent* event = gdk_event_new(type);
+      event->button.window = GDK_WINDOW(g_object_ref(bin));
+      event->button.send_event = TRUE;
+      event->button.time = GDK_CURRENT_TIME;
+      event->button.x = area.get_x() + 4;
+      event->button.y = area.get_y() + area.get_height() / 2.0;
+      event->button.button = 1;
+      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+      gtk_main_do_event(event);
+      gdk_event_free(event);
+    }
+  }
+  std::vector<std::string> Captions() {
+    std::vector<std::string> captions;
+    GtkTreeModel* model = gtk_tree_view_get_model(panel().SearchTree.gobj());
+    GtkTreeIter iter;
+    for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+      gchar* text = nullptr;
+      gtk_tree_model_get(model, &iter, 0, &text, -1);
+      captions.push_back(text ? text : "");
+      g_free(text);
+    }
+    return captions;
+  }
+
+  TBB1 window;
+  std::vector<std::string> completed;
+};
+
+archive::BookImage PagesBook() {
+  return archive::BookImage::FromBytes(testing::Book({
+      {"XSE1.MRVC", kSettings + "needle"},
+      {"INDEX.HTM", "<html><head><TITLE> Home </TITLE></head><body>a NeEdLe here</body></html>"},
+      {"PIC.JPG", "needle"},
+      {"2.HTM2.JPG", "needle"},
+      {"NOTES.TXT", "needle without a title"},
+      {"OTHER.HTM", "<title>Other</title>nothing to see"},
+      {"SUB\\DEEP.HTML", "<title>Deep</title>needle"},
+  }));
+}
+
+TEST(SearchPanel, ShowsWithItsCaptionsAndListsMatchingPagesByTitle) {
+  auto book = PagesBook();
+  SearchWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+  EXPECT_TRUE(open.panel().get_visible());
+  EXPECT_TRUE(open.panel().get_parent()->get_visible());
+  EXPECT_FALSE(open.window.TocPanel.get_visible());
+  EXPECT_EQ(open.panel().Label4.get_text(), "Page:");
+  EXPECT_EQ(open.panel().Button2.get_label(), "Search this page");
+  EXPECT_EQ(open.panel().Label1.get_text(), "Everywhere:");
+  EXPECT_EQ(open.panel().Button1.get_label(), "Find");
+  EXPECT_EQ(open.Status(), "");
+
+  open.Search("  NEEDLE\t");
+  EXPECT_EQ(open.Status(), "3 Pages found");
+  EXPECT_EQ(open.Captions(), (std::vector<std::string>{"Home", "NOTES.TXT", "Deep"}));
+  EXPECT_EQ(open.panel().ResultNames, (std::vector<std::string>{"INDEX.HTM", "NOTES.TXT", "SUB\\DEEP.HTML"}));
+  EXPECT_EQ(open.panel().Edit1.get_text(), "  NEEDLE\t");
+  EXPECT_TRUE(open.panel().Button1.get_sensitive());
+  EXPECT_FALSE(open.window.get_window()->get_cursor());
+
+  // Nothing is searched for blanks: results and status stay as they were.
+  open.Search("   ");
+  EXPECT_EQ(open.Status(), "3 Pages found");
+  EXPECT_EQ(open.panel().ResultNames.size(), 3u);
+
+  // The status has one form for any count.
+  open.Search("other");
+  EXPECT_EQ(open.Status(), "1 Pages found");
+  EXPECT_EQ(open.Captions(), (std::vector<std::string>{"Other"}));
+  open.Search("absent");
+  EXPECT_EQ(open.Status(), "0 Pages found");
+  EXPECT_TRUE(open.Captions().empty());
+  EXPECT_TRUE(open.panel().ResultNames.empty());
+}
+
+TEST(SearchPanel, AClickedResultOpensAndTheKeyboardOpensNothing) {
+  auto book = PagesBook();
+  SearchWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+  open.Search("needle");
+  ASSERT_EQ(open.panel().ResultNames.size(), 3u);
+  PumpUntil([] { return false; }, 0.1);  // the list lays its rows out
+
+  open.ClickResult(1);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 2; }));
+  EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/NOTES.TXT");
+
+  // Moving the selection with the keyboard changes the row, not the page.
+  open.GiveKeyboardFocus(open.panel().SearchTree);
+  open.SendKey(open.panel().SearchTree, GDK_KEY_Down);
+  PumpUntil([] { return false; }, 0.3);
+  EXPECT_EQ(open.panel().SelectedIndex(), 2);
+  EXPECT_EQ(open.completed.size(), 2u);
+
+  // Contents panel and back: the same results, still opening their pages.
+  open.window.SpeedButton12Click();
+  EXPECT_FALSE(open.panel().get_visible());
+  open.window.SpeedButton6Click();
+  EXPECT_EQ(open.Status(), "3 Pages found");
+  open.ClickResult(0);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 3; }));
+  EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/INDEX.HTM");
+}
+
+TEST(SearchPanel, DamagedEntryEndsTheSearchWithItsMessageAndKeepsTheResultsSoFar) {
+  auto book = archive::BookImage::FromBytes(
+      testing::Book({{"XSE1.MRVC", kSettings}, {"INDEX.HTM", "<title>Good</title>needle"}}) +
+      testing::RawEntry("BAD.HTM", "\x78\x9c\xff\xff") + testing::Entry("LATER.HTM", "needle"));
+  MessageBoxAnswerer answerer;
+  SearchWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+  open.Search("needle");
+  ASSERT_EQ(answerer.seen().size(), 1u);
+  EXPECT_FALSE(answerer.seen()[0].text.empty());
+  EXPECT_EQ(open.Status(), "1 Pages found");
+  EXPECT_EQ(open.Captions(), (std::vector<std::string>{"Good"}));
+  EXPECT_TRUE(open.panel().Button1.get_sensitive());
+  EXPECT_FALSE(open.window.get_window()->get_cursor());
+  open.window.WebBrowser1().Navigate("http://ebook/MISSING.HTM");
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 2; }));
+  open.ClickResult(0);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 3; }));
+  EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/INDEX.HTM");
+}
+
+TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
+  std::vector<std::pair<std::string, std::string>> entries = {{"XSE1.MRVC", kSettings}};
+  for (int i = 0; i < 400; ++i)
+    entries.emplace_back("P" + std::to_string(i) + ".HTM", "<title>Page " + std::to_string(i) + "</title>needle " +
+                                                             std::string(2000, static_cast<char>('a' + i % 26)));
+  entries.emplace_back("INDEX.HTM", "home");
+  auto book = archive::BookImage::FromBytes(testing::Book(entries));
+  SearchWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+
+  // Runs while the search is under way, as the reader's clicks would.
+  struct During {
+    bool searching_seen = false;
+    bool clicked = false;
+    bool entered_again = false;
+  } during;
+  sigc::connection reader = Glib::signal_idle().connect([&] {
+    if (open.Status() != "Searching...") return true;
+    during.searching_seen = !open.panel().Button1.get_sensitive() && open.window.get_window()->get_cursor();
+    if (!during.clicked && open.panel().ResultCount() >= 2) {
+      open.ClickResult(1);
+      during.clicked = true;
+    } else if (during.clicked && !during.entered_again && open.panel().ResultCount() >= 5) {
+      open.Search("page 1");  // a new query, and Enter, while the first search runs
+      during.entered_again = true;
+    }
+    return true;
+  });
+  open.Search("needle");
+  reader.disconnect();
+
+  EXPECT_TRUE(during.searching_seen);
+  EXPECT_TRUE(during.clicked);
+  EXPECT_TRUE(during.entered_again);
+  EXPECT_EQ(open.Status(), "400 Pages found");
+  ASSERT_EQ(open.panel().ResultNames.size(), 400u);
+  std::vector<std::string> captions = open.Captions();
+  ASSERT_EQ(captions.size(), 400u);
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    EXPECT_EQ(captions[i], "Page " + std::to_string(i));
+    EXPECT_EQ(open.panel().ResultNames[i], "P" + std::to_string(i) + ".HTM");
+  }
+  // The result clicked during the search opened.
+  EXPECT_TRUE(PumpUntil([&] { return open.window.WebBrowser1().LocationURL() == "http://ebook/P1.HTM"; }));
+}
+
+TEST(SearchPanel, SearchThisPageOpensTheFindDialog) {
+  auto book = PagesBook();
+  SearchWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+  open.panel().Button2.clicked();
+  Gtk::Window* find = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+      if (window->get_title() == "Find" && window->get_visible()) find = window;
+    return find != nullptr;
+  }));
+  find->hide();
+}
+
+}  // namespace
+}  // namespace onebook::viewer
