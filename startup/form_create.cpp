@@ -29,6 +29,7 @@ void TBB1::RunFormCreateSteps() {
   encoding_ = startup::BookTextEncoding::ForBook(settings_text);
   WebBrowser1().SetDefaultCharset(encoding_.web_charset());
   set_default_size(settings_.window_width, settings_.window_height);
+  doregistry();
 
   if (!settings_.BookTitle.empty()) {
     set_title(encoding_.ToDisplay(settings_.BookTitle));
@@ -39,10 +40,11 @@ void TBB1::RunFormCreateSteps() {
   if (settings_.Option(kToolbarAtBottom, '1')) layout_.reorder_child(Panel1, 1);
   if (!settings_.StartMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.StartMessage));
 
-  if (settings_.Option(kBookFolderMode, '1'))
-    throw std::runtime_error("This book asks to be shown from a book folder, which this viewer cannot do yet.");
-
-  ActivateMemoryMode();
+  bool folder_mode = settings_.Option(kBookFolderMode, '1');
+  if (folder_mode)
+    ActivateFolderMode();
+  else
+    ActivateMemoryMode();
   std::string first = FirstAddress();
   if (settings_.Option(kPageSequence, '1')) {
     // The book opens on its first contents node's page.
@@ -54,10 +56,13 @@ void TBB1::RunFormCreateSteps() {
   } else {
     WebBrowser1().Navigate(first);
   }
+  // Pages from files: the window shows once the first one has loaded.
+  if (folder_mode) WaitForFirstPage();
 }
 
 std::string TBB1::FirstAddress() const {
   if (!argument1_.empty()) return BaseLocation + argument1_;
+  if (settings_.BookmarkEnabled && !SavedBookmark.empty()) return BookmarkAddress();
   return BaseLocation + settings_.HomePage;
 }
 
