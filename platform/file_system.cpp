@@ -1,6 +1,7 @@
 #include "platform/file_system.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,6 +24,12 @@ const SystemCallTable kRealSystemCalls = {
     .mkdirat = ::mkdirat,
     .renameat = ::renameat,
     .unlinkat = ::unlinkat,
+    .fstatat = ::fstatat,
+    .flock = ::flock,
+    .fdopendir = ::fdopendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+    .chdir = ::chdir,
 };
 
 SystemCallTable g_system_calls = kRealSystemCalls;
@@ -87,6 +94,58 @@ FileDescriptor ForceFolderAt(int dir_fd, const std::string& name, mode_t mode) {
   if (g_system_calls.mkdirat(dir_fd, name.c_str(), mode) != 0 && errno != EEXIST)
     ThrowFileError("cannot create folder", name);
   return OpenFolderAt(dir_fd, name);
+}
+
+FileDescriptor CreateFolderAt(int dir_fd, const std::string& name, mode_t mode) {
+  if (g_system_calls.mkdirat(dir_fd, name.c_str(), mode) != 0) ThrowFileError("cannot create folder", name);
+  FileDescriptor folder = OpenFolderAt(dir_fd, name);
+  // mkdir's mode passes through the umask; the caller's mode is the one meant.
+  if (g_system_calls.fchmod(folder.get(), mode) != 0) ThrowFileError("cannot set the mode of", name);
+  return folder;
+}
+
+std::vector<std::string> ListFolder(int dir_fd) {
+  // fdopendir takes over the descriptor it is given: hand it a fresh one
+  // of the same folder, with a reading position of its own.
+  int own = g_system_calls.openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (own < 0) ThrowFileError("cannot read folder", ".");
+  DIR* folder = g_system_calls.fdopendir(own);
+  if (folder == nullptr) {
+    g_system_calls.close(own);
+    ThrowFileError("cannot read folder", ".");
+  }
+  std::vector<std::string> names;
+  while (struct dirent* entry = g_system_calls.readdir(folder)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(std::move(name));
+  }
+  g_system_calls.closedir(folder);
+  return names;
+}
+
+bool RemoveFolderTreeAt(int dir_fd, const std::string& name) {
+  struct stat info {};
+  if (g_system_calls.fstatat(dir_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISDIR(info.st_mode)) return g_system_calls.unlinkat(dir_fd, name.c_str(), 0) == 0;
+  bool all_removed = true;
+  try {
+    // O_NOFOLLOW: should the folder have been swapped for a link since the
+    // look above, opening it fails instead of walking somewhere else.
+    FileDescriptor folder = OpenFolderAt(dir_fd, name);
+    for (const std::string& inner : ListFolder(folder.get()))
+      all_removed = RemoveFolderTreeAt(folder.get(), inner) && all_removed;
+  } catch (const FileError&) {
+    return false;
+  }
+  return g_system_calls.unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0 && all_removed;
+}
+
+FileLock::FileLock(const std::string& lock_path) {
+  fd_ = FileDescriptor(
+      g_system_calls.open(lock_path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd_) ThrowFileError("cannot open lock file", lock_path);
+  while (g_system_calls.flock(fd_.get(), LOCK_EX) != 0)
+    if (errno != EINTR) ThrowFileError("cannot lock", lock_path);
 }
 
 void WriteFileAt(int dir_fd, const std::string& name, std::span<const unsigned char> bytes,

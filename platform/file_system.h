@@ -5,6 +5,7 @@
 // refused, a folder that cannot be made) and watch how the caller copes.
 #pragma once
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -12,6 +13,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace onebook::platform {
 
@@ -38,6 +40,12 @@ struct SystemCallTable {
   int (*mkdirat)(int dir_fd, const char* path, mode_t mode);
   int (*renameat)(int old_dir_fd, const char* old_path, int new_dir_fd, const char* new_path);
   int (*unlinkat)(int dir_fd, const char* path, int flags);
+  int (*fstatat)(int dir_fd, const char* path, struct stat* info, int flags);
+  int (*flock)(int fd, int operation);
+  DIR* (*fdopendir)(int fd);
+  struct dirent* (*readdir)(DIR* folder);
+  int (*closedir)(DIR* folder);
+  int (*chdir)(const char* path);
 };
 
 // The table in force. Tests may overwrite entries; RestoreSystemCalls() puts
@@ -76,6 +84,34 @@ FileDescriptor OpenFolderAt(int dir_fd, const std::string& name);
 // Makes the folder `name` inside dir_fd unless a folder of that name is there
 // already, and opens it. A symbolic link in its place is refused.
 FileDescriptor ForceFolderAt(int dir_fd, const std::string& name, mode_t mode = 0755);
+
+// Makes the folder `name` inside dir_fd, which must not exist yet in any
+// form (a folder, a file or a symbolic link of that name all fail with
+// EEXIST), and opens it with exactly `mode`, whatever the umask says.
+FileDescriptor CreateFolderAt(int dir_fd, const std::string& name, mode_t mode);
+
+// Removes `name` inside dir_fd with everything below it. A symbolic link is
+// removed as a link, never followed, wherever it stands in the tree. Goes
+// on past what it cannot remove and returns whether everything went.
+bool RemoveFolderTreeAt(int dir_fd, const std::string& name);
+
+// The names inside an open folder, "." and ".." left out. dir_fd stays open
+// and owned by the caller.
+std::vector<std::string> ListFolder(int dir_fd);
+
+// Holds an exclusive advisory lock (flock) on a lock file for as long as it
+// lives, so that the read-change-replace of a shared file by two processes
+// is serialised. The lock file is created (mode 0600) when missing and is
+// never followed through a symbolic link.
+class FileLock {
+ public:
+  explicit FileLock(const std::string& lock_path);
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  FileDescriptor fd_;  // closing it releases the lock
+};
 
 // Creates or replaces the regular file `name` inside dir_fd with exactly
 // `bytes`. A symbolic link in its place is refused, never followed.

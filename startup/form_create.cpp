@@ -30,6 +30,7 @@ void TBB1::RunFormCreateSteps() {
   ApplyWindowFrame();
   ApplyButtonCaptions();
   SetSearchCaptions();
+  doregistry();
 
   if (!settings_.BookTitle.empty()) {
     set_title(encoding_.ToDisplay(settings_.BookTitle));
@@ -44,10 +45,11 @@ void TBB1::RunFormCreateSteps() {
   if (settings_.UseTOC) extract_olista();
   if (settings_.UseTOCauto) SpeedButton12Click();  // the panel shows even with no contents
 
-  if (settings_.Option(kBookFolderMode, '1'))
-    throw std::runtime_error("This book asks to be shown from a book folder, which this viewer cannot do yet.");
-
-  ActivateMemoryMode();
+  bool folder_mode = settings_.Option(kBookFolderMode, '1');
+  if (folder_mode)
+    ActivateFolderMode();
+  else
+    ActivateMemoryMode();
   std::string first = FirstAddress();
   if (settings_.Option(kPageSequence, '1')) {
     // The book opens on its first contents node's page, which selecting
@@ -56,12 +58,15 @@ void TBB1::RunFormCreateSteps() {
   } else {
     WebBrowser1().Navigate(first);
   }
+  // Pages from files: the window shows once the first one has loaded.
+  if (folder_mode) WaitForFirstPage();
 
   if (settings_.Option(kPageTurning, '1')) Timer1.set_enabled(true);
 }
 
 std::string TBB1::FirstAddress() const {
   if (!argument1_.empty()) return BaseLocation + argument1_;
+  if (settings_.BookmarkEnabled && !SavedBookmark.empty()) return BookmarkAddress();
   return BaseLocation + settings_.HomePage;
 }
 

@@ -2,19 +2,57 @@
 #include <glib-unix.h>
 #include <gtkmm.h>
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdlib>
 
 #include <iostream>
 
 #include "archive/book_image.h"
+#include "archive/self_replacement.h"
 #include "startup/splash_window.h"
 #include "viewer/main_window.h"
 #include "viewer/web_extension_folder.h"
 
+namespace {
+
+// The program's own file, as the system started it.
+std::string ProgramPath() {
+  std::string path(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  path.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return path;
+}
+
+// A message for the reader before any window exists: on the terminal, and
+// in a message box when a display is there.
+void TellReader(const std::string& text) {
+  std::cerr << "eBook: " << text << '\n';
+  if (!gtk_init_check(nullptr, nullptr)) return;
+  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                          text.c_str());
+  gtk_window_set_title(GTK_WINDOW(box), "eBook");
+  gtk_dialog_run(GTK_DIALOG(box));
+  gtk_widget_destroy(box);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace onebook;
   try {
+    std::string argument1 = argc > 1 ? argv[1] : "";
+    // A copy named temp0a0.exe replaces the file argument 1 names and ends
+    // here; a start with "deltemp" removes that copy first.
+    archive::SelfReplacementOutcome replacement = archive::RunSelfReplacementCheck(ProgramPath(), argument1);
+    if (replacement.end_program) {
+      if (!replacement.message.empty()) TellReader(replacement.message);
+      return replacement.message.empty() ? 0 : 1;
+    }
+    // "deltemp" asked for the clean-up, not for a page of that name.
+    if (argument1 == archive::kCleanUpArgument) argument1.clear();
+
     archive::BookImage book = archive::BookImage::Open("/proc/self/exe");
     Gtk::Main application(argc, argv);
     // An error while the splash is made is shown and start-up goes on.
@@ -28,7 +66,6 @@ int main(int argc, char** argv) {
     if (splash) splash->RepaintNow();
     viewer::ApplicationTitle() = "eBook";
     viewer::WebExtensionFolder extension;
-    std::string argument1 = argc > 1 ? argv[1] : "";
     viewer::TBB1 window(book, argument1, extension.path());
     // Asked to stop, the viewer closes as if the reader had closed it, so
     // that what it put on disk for the run is removed.

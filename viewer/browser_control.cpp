@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/real_case_address.h"
+
 namespace onebook::viewer {
 namespace {
 
@@ -63,6 +65,7 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   // under the reader's home.
   context_ = platform::GObjectHandle<WebKitWebContext>::Adopt(webkit_web_context_new_ephemeral());
   webkit_web_context_set_web_extensions_directory(context_.get(), extension_folder.c_str());
+  g_signal_connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this);
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   webkit_web_context_register_uri_scheme(context_.get(), kViewerScheme.data(), ServeSchemeRequest, this,
                                          nullptr);
@@ -94,6 +97,7 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
+  g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
   g_signal_connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
                    G_CALLBACK(OnHistoryChanged), this);
 }
@@ -104,6 +108,7 @@ BrowserControl::~BrowserControl() {
   g_signal_handlers_disconnect_by_data(view_.get(), this);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
   g_signal_handlers_disconnect_by_data(content_.get(), this);
+  g_signal_handlers_disconnect_by_data(context_.get(), this);
   webkit_web_view_stop_loading(view_.get());
 }
 
@@ -169,6 +174,12 @@ gboolean BrowserControl::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecisio
 void BrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* control = static_cast<BrowserControl*>(self);
   if (event == WEBKIT_LOAD_COMMITTED) control->has_document_ = true;
+  if (event == WEBKIT_LOAD_FINISHED && control->load_redirected_) {
+    // The end of the load that failed for its letter case: the real file's
+    // load follows, and it is that one that completes.
+    control->load_redirected_ = false;
+    return;
+  }
   if (event == WEBKIT_LOAD_FINISHED && control->DocumentComplete) {
     const char* uri = webkit_web_view_get_uri(view);
     control->DocumentComplete(ToViewerAddress(uri ? uri : ""));
@@ -202,6 +213,32 @@ GtkWidget* BrowserControl::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpo
   // window.open: no second window. Returning the same view would crash
   // WebKit; null refuses cleanly.
   return nullptr;
+}
+
+void BrowserControl::SetBookFolder(const std::string& folder_address) {
+  book_folder_ = folder_address;
+  OnInitializeWebExtensions(context_.get(), this);
+}
+
+void BrowserControl::OnInitializeWebExtensions(WebKitWebContext* context, gpointer self) {
+  // Each web process is told the book folder as it starts, so that its
+  // extension can correct the letter case of the book's files.
+  auto* control = static_cast<BrowserControl*>(self);
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      context, g_variant_new_string(control->book_folder_.c_str()));
+}
+
+gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError*,
+                                      gpointer self) {
+  // A page of the book folder asked for in another letter case than its
+  // file: load the file instead of showing an error.
+  auto* control = static_cast<BrowserControl*>(self);
+  if (control->book_folder_.empty() || failing_uri == nullptr) return FALSE;
+  std::optional<std::string> real = platform::RealCaseAddress(control->book_folder_, failing_uri);
+  if (!real) return FALSE;
+  control->load_redirected_ = true;
+  webkit_web_view_load_uri(view, real->c_str());
+  return TRUE;
 }
 
 void BrowserControl::Navigate(const std::string& address) {

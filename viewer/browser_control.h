@@ -72,6 +72,10 @@ class BrowserControl {
   void SetDefaultCharset(const std::string& charset);
   // Gives the page the keyboard focus.
   void UIActivate();
+  // Book-folder mode: the folder's file:// address, ending with "/". A page,
+  // picture, style sheet or frame there asked for in another letter case
+  // than the extracted file's name loads the file. Set before the first load.
+  void SetBookFolder(const std::string& folder_address);
 
  private:
   static void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
@@ -83,6 +87,9 @@ class BrowserControl {
   static void OnFrameComplete(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                               gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
+  static void OnInitializeWebExtensions(WebKitWebContext* context, gpointer self);
+  static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri, GError* error,
+                               gpointer self);
   void ShowFindDialog();
   void ShowPrintPreview();
   void ShowPreviewWindow();
@@ -106,6 +113,8 @@ class BrowserControl {
   platform::GObjectHandle<WebKitPrintOperation> preview_operation_;
   std::unique_ptr<PreviewFiles> preview_files_;
   std::unique_ptr<Gtk::Window> preview_window_;
+  std::string book_folder_;  // file:// address in book-folder mode, else empty
+  bool load_redirected_ = false;  // the failed load just replaced by its real-case file
 };
 
 }  // namespace onebook::viewer

@@ -34,13 +34,6 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
 
 TBB1::~TBB1() { FormDestroy(); }
 
-void TBB1::FormDestroy() {
-  if (destroyed_) return;
-  destroyed_ = true;
-  browser_->Stop();
-  RevokeMemoryMode();
-}
-
 void TBB1::ShowMessage(const std::string& text) {
   Gtk::MessageDialog box(text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
   if (get_visible()) box.set_transient_for(*this);

@@ -1,11 +1,13 @@
 // TBB1, the main window: the toolbar panel, the left area with its
 // splitter, and the web view. Its handlers live beside it, one file per
 // subject: start-up in startup/form_create.cpp, serving in
-// viewer/memory_mode.cpp, the toolbar in viewer/toolbar.cpp, the frame in
-// viewer/window_frame.cpp, the About box and the logo's link in
-// about/about_commands.cpp, the contents panel in contents/contents_panel.cpp,
-// the toolbar's commands in viewer/toolbar_commands.cpp, the page sequence
-// in viewer/page_sequence_window.cpp, page turning in viewer/page_turning.cpp,
+// viewer/memory_mode.cpp and viewer/folder_mode.cpp, the bookmark in
+// viewer/bookmark.cpp, closing and destruction in viewer/shutdown.cpp, the
+// toolbar in viewer/toolbar.cpp, the frame in viewer/window_frame.cpp, the
+// About box and the logo's link in about/about_commands.cpp, the contents
+// panel in contents/contents_panel.cpp, the toolbar's commands in
+// viewer/toolbar_commands.cpp, the page sequence in
+// viewer/page_sequence_window.cpp, page turning in viewer/page_turning.cpp,
 // the web view's events in viewer/browser_events.cpp, the input filter in
 // viewer/input_filter.cpp, link commands in viewer/link_commands_window.cpp
 // and the search panel in search/search_panel.cpp.
@@ -52,9 +54,20 @@ class TBB1 : public Gtk::Window {
   // The creation handler: reads the settings, opens the first page. An
   // error shows its text in a message box and skips the rest of it.
   void FormCreate();
-  // The destruction handler: stops the web view and withdraws what
-  // creation set up.
+  // The destruction handler: stops and destroys the web view, then
+  // withdraws what creation set up (the namespace registration, or the
+  // book folder). WebBrowser1() is gone afterwards.
   void FormDestroy();
+  // The close handler, run whenever the window is asked to close: stops
+  // page turning, stores the bookmark, shows the close message. The close
+  // is never refused.
+  void FormClose();
+  // Reads the stored bookmark into SavedBookmark (when bookmarks are on).
+  void doregistry();
+  // Stores the address shown as the bookmark; throws when it cannot.
+  void bookmarkLAST();
+  // Stops the page-turning timer.
+  void StopPageTurning();
 
   // A modal message box captioned with the application title.
   void ShowMessage(const std::string& text);
@@ -114,6 +127,7 @@ class TBB1 : public Gtk::Window {
   bool CanGoBack = false;
   bool CanGoForward = false;
   bool FirstPageLoaded = false;
+  std::string SavedBookmark;
   std::shared_ptr<protocol::ProtocolFactory> ProtocolFactory;
   std::shared_ptr<protocol::InternetSession> InternetSession;
 
@@ -171,6 +185,11 @@ class TBB1 : public Gtk::Window {
   void RunFormCreateSteps();
   void ActivateMemoryMode();
   void RevokeMemoryMode();
+  void ActivateFolderMode();
+  void WaitForFirstPage();
+  void RemoveBookFolder();
+  std::string BookmarkAddress() const;
+  bool on_delete_event(GdkEventAny* event) override;
   std::string FirstAddress() const;
   std::optional<std::string> ServePage(const std::string& address) const;
   void BuildToolbar();

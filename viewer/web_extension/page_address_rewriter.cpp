@@ -3,28 +3,45 @@
 // into the viewer's own scheme before it leaves the web process, so that
 // the viewer answers it from the book. Every other request goes on
 // untouched.
+//
+// In book-folder mode the viewer passes the book folder's address as the
+// extension's initialisation data: a picture, style sheet or frame there
+// whose address differs from the extracted file's name in letter case only
+// is asked for under the file's real name.
 #include <gmodule.h>
 #include <webkit2/webkit-web-extension.h>
 
 #include <cstring>
 #include <string>
 
+#include "platform/real_case_address.h"
+
 namespace {
 
 constexpr char kBookPrefix[] = "http://ebook/";
 constexpr char kViewerScheme[] = "ebook:";
 
+// The book folder's file:// address, ending with "/"; empty in memory mode.
+std::string g_book_folder;
+
 bool StartsWithBookPrefix(const char* uri) {
   return uri != nullptr && g_ascii_strncasecmp(uri, kBookPrefix, std::strlen(kBookPrefix)) == 0;
 }
 
-gboolean OnSendRequest(WebKitWebPage*, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
+gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
   if (StartsWithBookPrefix(uri)) {
     // Keep everything after "http:", so host, path, query and fragment
     // reach the viewer as the page wrote them.
     std::string rewritten = std::string(kViewerScheme) + (uri + std::strlen("http:"));
     webkit_uri_request_set_uri(request, rewritten.c_str());
+  } else if (!g_book_folder.empty() && uri != nullptr) {
+    // The page's own document is the viewer's to correct: rewriting a
+    // main-frame load here stalls it.
+    const char* page_uri = webkit_web_page_get_uri(page);
+    if (page_uri != nullptr && std::strcmp(page_uri, uri) == 0) return FALSE;
+    if (auto real = onebook::platform::RealCaseAddress(g_book_folder, uri))
+      webkit_uri_request_set_uri(request, real->c_str());
   }
   return FALSE;  // let the request go on
 }
@@ -35,6 +52,9 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize(WebKitWebExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
+                                                                               const GVariant* user_data) {
+  if (user_data != nullptr && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE_STRING))
+    g_book_folder = g_variant_get_string(const_cast<GVariant*>(user_data), nullptr);
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
 }

@@ -1,0 +1,73 @@
+// The built viewer replacing a running book: the copy named Temp0A0.exe
+// waits until the book's process has ended, puts itself in the book's place
+// with the book's permission bits, restarts it, and the restarted book
+// removes the copy.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "archive/self_replacement.h"
+#include "platform/file_system.h"
+#include "tests/test_support.h"
+#include "tests/viewer/viewer_test_support.h"
+
+namespace onebook::viewer {
+namespace {
+
+bool WaitFor(const std::function<bool()>& done, double seconds) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+TEST(ViewerProcess, CopyReplacesARunningBookAndTheRestartedBookRemovesTheCopy) {
+  testing::TemporaryFolder folder, home, runtime;
+  std::string book = folder.path() + "/book";
+  std::string copy = folder.path() + "/Temp0A0.exe";
+  // The book still open: a process running from its file.
+  std::filesystem::copy_file("/bin/sleep", book);
+  ASSERT_EQ(chmod(book.c_str(), 0550), 0);
+  pid_t running = fork();
+  ASSERT_GE(running, 0);
+  if (running == 0) {
+    execl(book.c_str(), book.c_str(), "0.5", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_TRUE(WaitFor([&] { return archive::ProcessRunsFrom(book); }, 5));
+
+  std::string new_book = platform::ReadWholeFile(ONEBOOK_VIEWER) +
+                         testing::Entry("XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n") +
+                         testing::Entry("INDEX.HTM", "<title>t</title>new edition");
+  testing::WriteTestFile(copy, new_book);
+  ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
+  std::string command = "cd / && HOME=" + home.path() + " XDG_RUNTIME_DIR=" + runtime.path() +
+                        " ONEBOOK_QUIT_AFTER_FIRST_PAGE=1 timeout 20 " + copy + " " + book + " >/dev/null 2>&1";
+  auto begun = std::chrono::steady_clock::now();
+  int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_GE(std::chrono::steady_clock::now() - begun, std::chrono::milliseconds(300));
+  int running_status = 0;
+  EXPECT_EQ(waitpid(running, &running_status, WNOHANG), running);  // the copy waited for it
+
+  EXPECT_EQ(platform::ReadWholeFile(book), new_book);
+  struct stat info {};
+  ASSERT_EQ(stat(book.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0750u);
+  // The restarted book removes the copy, shows its page and (asked to by
+  // the environment) closes.
+  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(copy); }, 20));
+  EXPECT_TRUE(WaitFor([&] { return !archive::ProcessRunsFrom(book); }, 20));
+  EXPECT_EQ(std::filesystem::directory_iterator(folder.path())->path(), book);
+}
+
+}  // namespace
+}  // namespace onebook::viewer

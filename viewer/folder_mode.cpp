@@ -1,0 +1,28 @@
+// Book-folder mode: the book's ordinary entries extracted into a private
+// folder for the run, and the web view opening them as files.
+#include "archive/book_folder.h"
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+
+void TBB1::ActivateFolderMode() {
+  // ExtractBook sets BaseLocation as soon as the folder exists, so that the
+  // folder is removed at the end even when extraction fails half-way.
+  archive::ExtractBook(book_, BaseLocation);
+  WebBrowser1().SetBookFolder(BaseLocation);
+}
+
+void TBB1::WaitForFirstPage() {
+  // Events are processed meanwhile: the splash timer and the first page's
+  // own browser events run inside this wait.
+  do {
+    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+  } while (WebBrowser1().Busy());
+}
+
+void TBB1::RemoveBookFolder() {
+  if (std::optional<std::string> folder = archive::FolderPathOfAddress(BaseLocation))
+    archive::DeleteFolder(*folder);  // what cannot be removed stays; nothing to tell
+}
+
+}  // namespace onebook::viewer

@@ -1,0 +1,47 @@
+// Closing and destroying the main window: page turning stopped, the
+// bookmark stored, the close message shown; then the web view torn down
+// and what start-up set up for serving pages withdrawn.
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+
+using namespace startup::option_position;
+
+bool TBB1::on_delete_event(GdkEventAny* event) {
+  FormClose();
+  Gtk::Window::on_delete_event(event);
+  return false;  // the close is never refused
+}
+
+void TBB1::FormClose() {
+  // Stopped first, so that the bookmark is the page shown at this moment.
+  if (settings_.Option(kPageTurning, '1')) StopPageTurning();
+  if (settings_.BookmarkEnabled) {
+    try {
+      bookmarkLAST();
+    } catch (const std::exception& error) {
+      // A store that cannot be written must not keep the window open.
+      ShowMessage(std::string("The bookmark could not be saved: ") + error.what());
+    }
+  }
+  if (!settings_.CloseMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.CloseMessage));
+}
+
+void TBB1::FormDestroy() {
+  if (destroyed_) return;
+  destroyed_ = true;
+  // The web view goes first, so that nothing of it still reads the book's
+  // files or pages while they are withdrawn.
+  if (browser_) {
+    browser_->Stop();
+    Splitter1.remove(browser_->widget());
+    browser_.reset();
+  }
+  if (settings_.OptionString.empty()) return;  // start-up chose no serving mode
+  if (settings_.Option(kBookFolderMode, '0'))
+    RevokeMemoryMode();
+  else
+    RemoveBookFolder();
+}
+
+}  // namespace onebook::viewer
