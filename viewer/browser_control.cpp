@@ -67,7 +67,10 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   webkit_web_context_set_web_extensions_directory(context_.get(), extension_folder.c_str());
   g_signal_connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this);
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(context_.get(), kViewerScheme.data(), ServeSchemeRequest, this,
+  // WebKit cannot take a scheme back, and a view may outlive this object
+  // for a moment: requests find their control through the view that made
+  // them, so a request that comes late finds none.
+  webkit_web_context_register_uri_scheme(context_.get(), kViewerScheme.data(), ServeSchemeRequest, nullptr,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
   // Secure and CORS-enabled, or pages could not fetch() their own book.
@@ -93,6 +96,7 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   // Keep a reference of our own: the container that will hold the widget
   // takes the floating one.
   view_ = platform::GObjectHandle<WebKitWebView>::Share(WEBKIT_WEB_VIEW(view));
+  LiveControls()[view_.get()] = this;
   widget_ = Gtk::manage(Glib::wrap(view));
   g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
@@ -102,7 +106,16 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
                    G_CALLBACK(OnHistoryChanged), this);
 }
 
+std::map<WebKitWebView*, BrowserControl*>& BrowserControl::LiveControls() {
+  static std::map<WebKitWebView*, BrowserControl*> controls;
+  return controls;
+}
+
 BrowserControl::~BrowserControl() {
+  LiveControls().erase(view_.get());
+  if (preview_operation_) g_signal_handlers_disconnect_by_data(preview_operation_.get(), this);
+  if (find_status_ != nullptr)
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_.get()), find_status_);
   // The view may outlive this object inside its container for a moment:
   // nothing of it may call back into us.
   g_signal_handlers_disconnect_by_data(view_.get(), this);
@@ -112,8 +125,15 @@ BrowserControl::~BrowserControl() {
   webkit_web_view_stop_loading(view_.get());
 }
 
-void BrowserControl::ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer self) {
-  auto* control = static_cast<BrowserControl*>(self);
+void BrowserControl::ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer) {
+  auto found = LiveControls().find(webkit_uri_scheme_request_get_web_view(request));
+  BrowserControl* control = found == LiveControls().end() ? nullptr : found->second;
+  if (control == nullptr) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_CLOSED, "the page's window has closed");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
   std::string address = ToViewerAddress(webkit_uri_scheme_request_get_uri(request));
   std::optional<std::string> page;
   bool out_of_memory = false;

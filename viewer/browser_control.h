@@ -10,6 +10,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,8 @@ class BrowserControl {
   void SetBookFolder(const std::string& folder_address);
 
  private:
+  // The controls alive, by their views; the scheme handler looks here.
+  static std::map<WebKitWebView*, BrowserControl*>& LiveControls();
   static void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
   static gboolean OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecision* decision,
                                  WebKitPolicyDecisionType type, gpointer self);
@@ -110,6 +113,7 @@ class BrowserControl {
   bool could_go_back_ = false;
   bool could_go_forward_ = false;
   std::unique_ptr<Gtk::Dialog> find_dialog_;
+  Gtk::Label* find_status_ = nullptr;  // in find_dialog_; the finder's signals point at it
   platform::GObjectHandle<WebKitPrintOperation> preview_operation_;
   std::unique_ptr<PreviewFiles> preview_files_;
   std::unique_ptr<Gtk::Window> preview_window_;

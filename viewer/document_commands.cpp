@@ -16,6 +16,7 @@ void BrowserControl::ShowFindDialog() {
     if (toplevel != nullptr) find_dialog_->set_transient_for(*toplevel);
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     auto* status = Gtk::make_managed<Gtk::Label>();
+    find_status_ = status;
     find_dialog_->get_content_area()->pack_start(*entry, Gtk::PACK_SHRINK);
     find_dialog_->get_content_area()->pack_start(*status, Gtk::PACK_SHRINK);
     find_dialog_->add_button("Previous", 1);

@@ -66,8 +66,6 @@ class TBB1 : public Gtk::Window {
   void doregistry();
   // Stores the address shown as the bookmark; throws when it cannot.
   void bookmarkLAST();
-  // Stops the page-turning timer.
-  void StopPageTurning();
 
   // A modal message box captioned with the application title.
   void ShowMessage(const std::string& text);
