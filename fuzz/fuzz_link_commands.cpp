@@ -1,0 +1,51 @@
+// The before-navigate handler's decisions on arbitrary addresses: which
+// command a link carries, its argument, the page it names, whether the page
+// asking is the book's own, and where an OPEN# argument leads.
+#include <cstdint>
+#include <string>
+
+#include "archive/entry_format.h"
+#include "fuzz/fuzz_support.h"
+#include "viewer/link_commands.h"
+
+namespace onebook::fuzzing {
+namespace {
+
+bool HasLowerCaseLetter(std::string_view text) {
+  for (char c : text)
+    if (c >= 'a' && c <= 'z') return true;
+  return false;
+}
+
+void CheckAddress(std::string_view address) {
+  viewer::LinkDecision decision = viewer::DecideLinkAddress(address);
+  bool marked = archive::UpperCaseAscii(address).find(viewer::kCommandMarker) != std::string::npos;
+  FUZZ_CHECK(decision.is_command == marked);
+  FUZZ_CHECK(!HasLowerCaseLetter(decision.argument));
+  if (!decision.is_command) {
+    FUZZ_CHECK(decision.command == viewer::LinkCommand::kNone);
+    FUZZ_CHECK(decision.current_page == viewer::CurrentPageOf(address));
+  }
+  FUZZ_CHECK(!HasLowerCaseLetter(viewer::CurrentPageOf(address)));
+
+  // The first half of the input as the page asking, the rest as the base.
+  std::string_view page = address.substr(0, address.size() / 2);
+  std::string_view base = address.substr(address.size() / 2);
+  bool own = viewer::IsBookOwnPage(page, base);
+  if (archive::UpperCaseAscii(page).starts_with("HTTP://EBOOK/")) FUZZ_CHECK(own);
+
+  // Where OPEN# leads, without touching the disk for anything but reads.
+  viewer::OpenPlaces places{"/mnt/viewer/", "/", "/home/reader"};
+  std::string replaced = viewer::ReplaceDrivePlaceholders(decision.argument, places);
+  viewer::OpenTarget target = viewer::ResolveOpenArgument(replaced, places);
+  if (target.kind == viewer::OpenTarget::Kind::kFile) FUZZ_CHECK(!target.value.empty() && target.value[0] == '/');
+  if (target.kind == viewer::OpenTarget::Kind::kNothing) FUZZ_CHECK(target.value.empty());
+}
+
+}  // namespace
+}  // namespace onebook::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  onebook::fuzzing::CheckAddress(onebook::fuzzing::AsText(data, size));
+  return 0;
+}
