@@ -159,10 +159,8 @@ void WriteBook(std::string_view viewer, std::vector<PendingEntry> entries, const
     const PendingEntry& entry = entries[i];
     if (progress) progress({i, entries.size(), entry.name});
     std::string payload = CompressWithoutMarkers(entry.content(), entry.name);
-    std::string head(StartMarker());
-    head.append(entry.name).push_back(kNameTerminator);
-    std::string tail(kEndMarker);
-    tail.append(entry.name);
+    std::string head = EntryHead(entry.name);
+    std::string tail = EntryTail(entry.name);
     file.Write(AsBytes(head));
     file.Write(AsBytes(payload));
     file.Write(AsBytes(tail));

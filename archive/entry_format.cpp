@@ -2,6 +2,18 @@
 
 namespace onebook::archive {
 
+std::string EntryHead(std::string_view name) {
+  std::string head(StartMarker());
+  head.append(name).push_back(kNameTerminator);
+  return head;
+}
+
+std::string EntryTail(std::string_view name) {
+  std::string tail(kEndMarker);
+  tail.append(name);
+  return tail;
+}
+
 std::string UpperCaseAscii(std::string_view text) {
   std::string result(text);
   for (char& c : result)

@@ -24,6 +24,11 @@ inline constexpr char kNameTerminator = static_cast<char>(0xB6);
 // The start marker, read from the single stored copy.
 inline std::string_view StartMarker() { return {kStartMarkerText, kMarkerLength}; }
 
+// What stands before an entry's payload (start marker, name, 0xB6) and
+// after it (end marker, name).
+std::string EntryHead(std::string_view name);
+std::string EntryTail(std::string_view name);
+
 // Entry names are stored with the ASCII letters in upper case; every other
 // byte stays as it is.
 std::string UpperCaseAscii(std::string_view text);

@@ -23,9 +23,8 @@ struct ServedBook {
     std::string book = std::string("viewer ") + std::string(archive::StartMarker()) + '\0';
     for (const auto& [name, content] : {std::pair<std::string, std::string>{"A.HTM", "a"},
                                         {"LONG.HTM", page}, {"Z.HTM", "z"}}) {
-      book += std::string(archive::StartMarker()) + name + archive::kNameTerminator;
-      book += archive::DeflateBuffer(content, Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY);
-      book += std::string(archive::kEndMarker) + name;
+      book += archive::EntryHead(name) + archive::DeflateBuffer(content, Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY) +
+              archive::EntryTail(name);
     }
     return book;
   }

@@ -44,13 +44,7 @@ inline std::string StandInViewer() {
 
 // One entry as the book writer lays it out, the payload taken as given.
 inline std::string RawEntry(std::string_view name, std::string_view payload) {
-  std::string entry(archive::StartMarker());
-  entry.append(name);
-  entry.push_back(archive::kNameTerminator);
-  entry.append(payload);
-  entry.append(archive::kEndMarker);
-  entry.append(name);
-  return entry;
+  return archive::EntryHead(name) + std::string(payload) + archive::EntryTail(name);
 }
 
 inline std::string Entry(std::string_view name, std::string_view content) {

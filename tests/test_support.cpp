@@ -21,13 +21,7 @@ std::string FakeViewer() {
 }
 
 std::string RawEntry(std::string_view name, std::string_view payload) {
-  std::string entry(archive::StartMarker());
-  entry.append(name);
-  entry.push_back(archive::kNameTerminator);
-  entry.append(payload);
-  entry.append(archive::kEndMarker);
-  entry.append(name);
-  return entry;
+  return archive::EntryHead(name) + std::string(payload) + archive::EntryTail(name);
 }
 
 std::string Entry(std::string_view name, std::string_view content) {

@@ -473,12 +473,9 @@ void ParallelFor(size_t count, unsigned threads, Work work) {
 }
 
 void AppendEntry(std::string& image, std::string_view name, std::string_view payload) {
-  image.append(archive::StartMarker());
-  image.append(name);
-  image += archive::kNameTerminator;
+  image += archive::EntryHead(name);
   image.append(payload);
-  image.append(archive::kEndMarker);
-  image.append(name);
+  image += archive::EntryTail(name);
 }
 
 constexpr size_t EntryOverhead(size_t name_length) { return 2 * archive::kMarkerLength + 2 * name_length + 1; }
