@@ -219,7 +219,8 @@ void TBB1::Button1Click() {
           [this] {
             HandlePendingEvents();
             if (!get_visible()) throw SearchAbandoned{};
-          });
+          },
+          &search_cache_);
     } catch (const SearchAbandoned&) {
     } catch (const std::exception& error) {
       failure = error.what();

@@ -24,6 +24,7 @@
 #include "archive/book_image.h"
 #include "contents/toc_tree_view.h"
 #include "protocol/internet_session.h"
+#include "search/page_search.h"
 #include "search/search_panel.h"
 #include "startup/book_settings.h"
 #include "startup/text_encoding.h"
@@ -234,6 +235,8 @@ class TBB1 : public Gtk::Window {
     }
   } context_menu_signal_;
   bool search_running_ = false;  // an all-pages search is under way
+  // What one search of all pages learns, kept for the next (bounded).
+  search::PageSearchCache search_cache_;
 };
 
 }  // namespace onebook::viewer
