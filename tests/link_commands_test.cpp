@@ -1,4 +1,5 @@
 // Link commands: the address a link carries, and what the viewer makes of it.
+#include "archive/entry_format.h"
 #include "viewer/link_commands.h"
 
 #include <gtest/gtest.h>
@@ -81,7 +82,7 @@ TEST(LinkCommandAddress, AnyBytesGiveADecisionWithoutFailing) {
     EXPECT_NO_THROW(DecideLinkAddress("#DO#" + bytes.substr(cut)));
   }
   // Upper-casing touches only a-z: other bytes, high ones included, stay.
-  EXPECT_EQ(UpperCaseLetters(bytes).size(), bytes.size());
+  EXPECT_EQ(archive::UpperCaseAscii(bytes).size(), bytes.size());
   EXPECT_EQ(DecodeLinkText("\xe9\xc9z"), "\xe9\xc9Z");
 }
 

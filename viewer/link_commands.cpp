@@ -1,5 +1,7 @@
 #include "viewer/link_commands.h"
 
+#include "archive/entry_format.h"
+
 #include <sys/stat.h>
 
 #include <array>
@@ -27,7 +29,7 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 }
 
 bool StartsWithIgnoringLetterCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && UpperCaseLetters(text.substr(0, prefix.size())) == UpperCaseLetters(prefix);
+  return text.size() >= prefix.size() && archive::UpperCaseAscii(text.substr(0, prefix.size())) == archive::UpperCaseAscii(prefix);
 }
 
 // The command words in the order they are compared; each is four letters
@@ -68,13 +70,6 @@ std::string_view SchemeOf(std::string_view address) {
   return address.substr(0, colon);
 }
 
-std::string LowerCaseLetters(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return result;
-}
-
 std::vector<std::string_view> PathComponents(std::string_view path) {
   std::vector<std::string_view> components;
   std::size_t at = 0;
@@ -95,13 +90,13 @@ bool Exists(const std::string& path) {
 // The first name in `folder`, in byte order, equal to `component` when both
 // are upper-cased; empty when there is none or the folder cannot be read.
 std::string NameIgnoringCase(const std::string& folder, std::string_view component) {
-  std::string wanted = UpperCaseLetters(component);
+  std::string wanted = archive::UpperCaseAscii(component);
   std::string best;
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
     std::string name = entries->path().filename().string();
-    if (UpperCaseLetters(name) == wanted && (best.empty() || name < best)) best = std::move(name);
+    if (archive::UpperCaseAscii(name) == wanted && (best.empty() || name < best)) best = std::move(name);
   }
   return best;
 }
@@ -115,15 +110,8 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 
 }  // namespace
 
-std::string UpperCaseLetters(std::string_view text) {
-  std::string result(text);
-  for (char& c : result)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return result;
-}
-
 std::string DecodeLinkText(std::string_view text) {
-  return UpperCaseLetters(ReplaceAll(ReplaceAll(text, "%5C", "\\"), "%20", " "));
+  return archive::UpperCaseAscii(ReplaceAll(ReplaceAll(text, "%5C", "\\"), "%20", " "));
 }
 
 std::string CurrentPageOf(std::string_view address) {
@@ -135,7 +123,7 @@ LinkDecision DecideLinkAddress(std::string_view address) {
   LinkDecision decision;
   // Upper-casing keeps every position, so the marker's place in the copy is
   // its place in the address.
-  std::size_t marker = UpperCaseLetters(address).find(kCommandMarker);
+  std::size_t marker = archive::UpperCaseAscii(address).find(kCommandMarker);
   if (marker == std::string::npos) {
     decision.current_page = CurrentPageOf(address);
     return decision;
@@ -143,7 +131,7 @@ LinkDecision DecideLinkAddress(std::string_view address) {
   decision.is_command = true;
   std::string_view after_marker = address.substr(marker + kCommandMarker.size());
   std::string_view word = after_marker.substr(0, kCommandWordLength);
-  decision.command = CommandFor(UpperCaseLetters(word));
+  decision.command = CommandFor(archive::UpperCaseAscii(word));
   if (after_marker.size() > kCommandWordLength)
     decision.argument = DecodeLinkText(after_marker.substr(kCommandWordLength));
   return decision;
@@ -174,7 +162,7 @@ OpenTarget ResolveOpenArgument(std::string_view decoded_argument, const OpenPlac
   if (argument.empty()) return {};
   std::string_view scheme = SchemeOf(argument);
   if (!scheme.empty())
-    return {OpenTarget::Kind::kAddress, LowerCaseLetters(scheme) + argument.substr(scheme.size())};
+    return {OpenTarget::Kind::kAddress, archive::LowerCaseAscii(scheme) + argument.substr(scheme.size())};
   for (char& c : argument)
     if (c == '\\') c = '/';
   if (argument.front() != '/') argument = JoinPath(places.current_folder.empty() ? "/" : places.current_folder, argument);

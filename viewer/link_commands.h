@@ -39,10 +39,6 @@ struct LinkDecision {
   std::string current_page;  // the page name (ordinary addresses)
 };
 
-// Letters a-z to A-Z; every other byte as it is, so lengths and positions
-// stay the same.
-std::string UpperCaseLetters(std::string_view text);
-
 // "%5C" to "\", then "%20" to " " (both exactly, case-sensitively; every
 // other escape stays as written), then upper-cased.
 std::string DecodeLinkText(std::string_view text);

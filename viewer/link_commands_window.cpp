@@ -1,30 +1,20 @@
 // The main window's before-navigate handler: link commands carried out,
 // CurrentPage recorded. What an address means is decided in
 // link_commands.cpp; this file only acts on it.
-#include <gio/gio.h>
-
 #include <filesystem>
 #include <system_error>
 
+#include "about/open_with_shell.h"
+#include "platform/file_system.h"
 #include "viewer/link_commands.h"
 #include "viewer/main_window.h"
 
 namespace onebook::viewer {
 namespace {
 
-// The desktop opens it with the reader's default program for its kind; no
-// shell and no command line see the address. A failure is the desktop's
-// to report, as when the reader opens such a file by hand.
-void OpenWithDefaultHandler(const std::string& uri) {
-  GError* error = nullptr;
-  g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &error);
-  if (error != nullptr) g_error_free(error);
-}
-
 std::string ViewerFile() {
-  std::error_code error;
-  std::filesystem::path file = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("/") : file.string();
+  std::string file = platform::OwnProgramPath();
+  return file.empty() ? std::string("/") : file;
 }
 
 std::string CurrentFolder() {
@@ -39,7 +29,9 @@ void TBB1::ConnectLinkCommands() {
   WebBrowser1().BeforeNavigate2 = [this](const std::string& url, bool& cancel) {
     webbrowser1BeforeNavigate2(url, cancel);
   };
-  OpenWithDesktop = OpenWithDefaultHandler;
+  // The desktop opens it with the reader's default program for its kind; no
+  // shell and no command line see the address.
+  OpenWithDesktop = about::OpenWithShell;
 }
 
 void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool& cancel) {
@@ -75,15 +67,8 @@ void TBB1::OpenLinkArgument(const std::string& argument) {
   places.current_folder = CurrentFolder();
   OpenTarget target = ResolveOpenArgument(argument, places);
   if (target.kind == OpenTarget::Kind::kNothing || !OpenWithDesktop) return;
-  if (target.kind == OpenTarget::Kind::kAddress) {
-    OpenWithDesktop(target.value);
-    return;
-  }
-  gchar* uri = g_filename_to_uri(target.value.c_str(), nullptr, nullptr);
-  if (uri == nullptr) return;
-  std::string file_uri = uri;
-  g_free(uri);
-  OpenWithDesktop(file_uri);
+  // An address goes as it is, a file by its file:// address.
+  OpenWithDesktop(about::ShellTargetUri(target.value));
 }
 
 }  // namespace onebook::viewer
