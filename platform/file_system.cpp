@@ -198,6 +198,13 @@ void AtomicFileWriter::Commit() {
   if (folder) g_system_calls.fsync(folder.get());
 }
 
+std::string OwnProgramPath() {
+  std::string path(4096, '\0');
+  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  path.resize(length > 0 ? static_cast<size_t>(length) : 0);
+  return path;
+}
+
 std::string ReadWholeFile(const std::string& path) {
   FileDescriptor fd(g_system_calls.open(path.c_str(), O_RDONLY | O_CLOEXEC, 0));
   if (!fd) ThrowFileError("cannot open", path);

@@ -141,6 +141,10 @@ class AtomicFileWriter {
   bool committed_ = false;
 };
 
+// The running program's own file, as the system started it; empty when it
+// cannot be told.
+std::string OwnProgramPath();
+
 // Reads a whole (small) file; used for source files of a book.
 std::string ReadWholeFile(const std::string& path);
 

@@ -11,19 +11,12 @@
 
 #include "archive/book_image.h"
 #include "archive/self_replacement.h"
+#include "platform/file_system.h"
 #include "startup/splash_window.h"
 #include "viewer/main_window.h"
 #include "viewer/web_extension_folder.h"
 
 namespace {
-
-// The program's own file, as the system started it.
-std::string ProgramPath() {
-  std::string path(4096, '\0');
-  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  path.resize(length > 0 ? static_cast<size_t>(length) : 0);
-  return path;
-}
 
 // A message for the reader before any window exists: on the terminal, and
 // in a message box when a display is there.
@@ -45,7 +38,7 @@ int main(int argc, char** argv) {
     std::string argument1 = argc > 1 ? argv[1] : "";
     // A copy named temp0a0.exe replaces the file argument 1 names and ends
     // here; a start with "deltemp" removes that copy first.
-    archive::SelfReplacementOutcome replacement = archive::RunSelfReplacementCheck(ProgramPath(), argument1);
+    archive::SelfReplacementOutcome replacement = archive::RunSelfReplacementCheck(platform::OwnProgramPath(), argument1);
     if (replacement.end_program) {
       if (!replacement.message.empty()) TellReader(replacement.message);
       return replacement.message.empty() ? 0 : 1;

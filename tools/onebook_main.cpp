@@ -178,10 +178,10 @@ int Extract(const std::vector<std::string>& args) {
 // The viewer that books are built around by default: onebook-viewer beside
 // this program.
 std::string DefaultViewer() {
+  std::string self = platform::OwnProgramPath();
+  if (self.empty()) return {};
   std::error_code error;
-  auto self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return {};
-  auto viewer = self.parent_path() / "onebook-viewer";
+  auto viewer = std::filesystem::path(self).parent_path() / "onebook-viewer";
   return std::filesystem::exists(viewer, error) ? viewer.string() : std::string();
 }
 
