@@ -49,12 +49,7 @@ int main(int argc, char** argv) {
     archive::BookImage book = archive::BookImage::Open("/proc/self/exe");
     Gtk::Main application(argc, argv);
     // An error while the splash is made is shown and start-up goes on.
-    auto report_error = [](const std::string& text) {
-      Gtk::MessageDialog box(text, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
-      box.set_title(viewer::ApplicationTitle());
-      box.set_position(Gtk::WIN_POS_CENTER);
-      box.run();
-    };
+    auto report_error = [](const std::string& text) { viewer::ShowMessageBox(text, Gtk::MESSAGE_ERROR); };
     auto splash = startup::TSplashScreen::ShowIfWanted(book, report_error);
     if (splash) splash->RepaintNow();
     viewer::ApplicationTitle() = "eBook";

@@ -34,12 +34,16 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
 
 TBB1::~TBB1() { FormDestroy(); }
 
-void TBB1::ShowMessage(const std::string& text) {
-  Gtk::MessageDialog box(text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
-  if (get_visible()) box.set_transient_for(*this);
+void ShowMessageBox(const std::string& text, Gtk::MessageType type, Gtk::Window* parent) {
+  Gtk::MessageDialog box(text, false, type, Gtk::BUTTONS_OK, true);
+  if (parent != nullptr) box.set_transient_for(*parent);
   box.set_title(ApplicationTitle());
   box.set_position(Gtk::WIN_POS_CENTER);
   box.run();
+}
+
+void TBB1::ShowMessage(const std::string& text) {
+  ShowMessageBox(text, Gtk::MESSAGE_INFO, get_visible() ? this : nullptr);
 }
 
 }  // namespace onebook::viewer

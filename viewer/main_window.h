@@ -44,6 +44,10 @@ namespace onebook::viewer {
 // settings are read. Message boxes are captioned with it.
 std::string& ApplicationTitle();
 
+// A modal message box with an OK button, captioned with the application
+// title, centred, over `parent` when one is given.
+void ShowMessageBox(const std::string& text, Gtk::MessageType type, Gtk::Window* parent = nullptr);
+
 class TBB1 : public Gtk::Window {
  public:
   // `argument1` is the page named on the command line, or empty.
