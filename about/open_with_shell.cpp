@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include "platform/gobject_handle.h"
+#include "text/address_text.h"
 
 namespace onebook::about {
 
@@ -13,14 +14,8 @@ std::function<void(const std::string&)>& Launcher() {
   return launcher;
 }
 
-// A URI scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
 // One letter before the colon is a drive letter, not a scheme.
-bool HasScheme(const std::string& text) {
-  char* scheme = g_uri_parse_scheme(text.c_str());
-  const bool found = scheme != nullptr && std::string(scheme).size() > 1;
-  g_free(scheme);
-  return found;
-}
+bool HasScheme(const std::string& address) { return text::SchemeOf(address).size() > 1; }
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 
 #include "archive/extract.h"
 #include "platform/file_system.h"
+#include "text/address_text.h"
 
 namespace onebook::archive {
 namespace {
@@ -19,17 +20,6 @@ constexpr std::string_view kFolderPrefix = "TMP";
 // Enough draws that only a folder full of squatted names exhausts them.
 constexpr int kFolderNameAttempts = 1000;
 
-bool IsUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // A number below `limit` in decimal without leading zeros.
 bool IsFolderNumber(std::string_view digits, unsigned limit) {
@@ -93,18 +83,7 @@ std::string UserTemporaryFolder() {
 }
 
 std::string FolderAddress(std::string_view folder_path) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string address(kFileScheme);
-  for (char c : folder_path) {
-    auto byte = static_cast<unsigned char>(c);
-    if (IsUnreserved(byte)) {
-      address += c;
-    } else {
-      address += '%';
-      address += kHex[byte >> 4];
-      address += kHex[byte & 15];
-    }
-  }
+  std::string address = std::string(kFileScheme) + text::PercentEncodePath(folder_path);
   if (address.back() != '/') address += '/';
   return address;
 }
@@ -113,16 +92,7 @@ std::optional<std::string> FolderPathOfAddress(std::string_view address) {
   if (address.substr(0, kFileScheme.size()) != kFileScheme) return std::nullopt;
   address.remove_prefix(kFileScheme.size());
   if (address.empty() || address[0] != '/') return std::nullopt;
-  std::string path;
-  for (size_t i = 0; i < address.size(); ++i) {
-    if (address[i] == '%' && i + 2 < address.size() && HexValue(address[i + 1]) >= 0 &&
-        HexValue(address[i + 2]) >= 0) {
-      path += static_cast<char>(HexValue(address[i + 1]) * 16 + HexValue(address[i + 2]));
-      i += 2;
-    } else {
-      path += address[i];
-    }
-  }
+  std::string path = text::PercentDecode(address);
   while (path.size() > 1 && path.back() == '/') path.pop_back();
   return path;
 }

@@ -1,6 +1,7 @@
 #include "archive/book_image.h"
 
 #include "archive/entry_format.h"
+#include "text/ascii.h"
 
 namespace onebook::archive {
 
@@ -23,7 +24,7 @@ BookImage BookImage::FromBytes(std::string bytes) {
 void BookImage::BuildIndex() { index_ = std::make_unique<EntryIndex>(bytes_, file_.get()); }
 
 PayloadLocation BookImage::LocateEntry(std::string_view name) const {
-  std::string upper = UpperCaseAscii(name);
+  std::string upper = text::UpperCaseAscii(name);
   if (!index_->complete()) return LocatePayloadLinear(bytes_, upper);
   PayloadLocation location;
   size_t start = index_->FindStartKey(upper);
@@ -55,7 +56,7 @@ void BookImage::ForEachEntryName(const std::function<void(std::string_view)>& vi
     size_t begin = marker.position + kMarkerLength;
     if (marker.terminator == EntryIndex::npos || marker.terminator - begin > kMaxEntryNameLength)
       continue;
-    visit(TrimControlAndBlank(bytes_.substr(begin, marker.terminator - begin)));
+    visit(text::TrimControlAndBlank(bytes_.substr(begin, marker.terminator - begin)));
   }
 }
 

@@ -12,6 +12,7 @@
 #include "archive/entry_format.h"
 #include "archive/marker_search.h"
 #include "platform/file_system.h"
+#include "text/ascii.h"
 
 namespace onebook::archive {
 namespace {
@@ -122,9 +123,9 @@ std::string CheckEntryName(std::string_view name) {
   if (name.find(StartMarker()) != std::string_view::npos ||
       name.find(kEndMarker) != std::string_view::npos)
     return "the name holds an archive marker";
-  if (TrimControlAndBlank(name).size() != name.size())
+  if (text::TrimControlAndBlank(name).size() != name.size())
     return "the name begins or ends with a blank or control character";
-  if (UpperCaseAscii(name) != name) return "the name holds lower-case letters";
+  if (text::UpperCaseAscii(name) != name) return "the name holds lower-case letters";
   return {};
 }
 

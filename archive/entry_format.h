@@ -29,14 +29,6 @@ inline std::string_view StartMarker() { return {kStartMarkerText, kMarkerLength}
 std::string EntryHead(std::string_view name);
 std::string EntryTail(std::string_view name);
 
-// Entry names are stored with the ASCII letters in upper case; every other
-// byte stays as it is.
-std::string UpperCaseAscii(std::string_view text);
-std::string LowerCaseAscii(std::string_view text);
-
-// Removes leading and trailing bytes of value 0x20 or less.
-std::string_view TrimControlAndBlank(std::string_view text);
-
 // The name's extension: from its last "." to its end, provided no "\" or
 // ":" follows that "."; empty when there is none.
 std::string_view EntryExtension(std::string_view name);

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "archive/entry_format.h"
+#include "text/ascii.h"
 
 namespace onebook::archive {
 namespace {
@@ -14,25 +15,11 @@ std::vector<std::string> PathPieces(std::string_view name) {
   for (char& c : slashed)
     if (c == '\\') c = '/';
   std::vector<std::string> pieces;
-  SplitString(slashed, "/", pieces, false);
+  text::SplitString(slashed, "/", pieces, false);
   return pieces;
 }
 
 }  // namespace
-
-void SplitString(std::string_view text, std::string_view separator,
-                 std::vector<std::string>& pieces, bool keep_empty) {
-  pieces.clear();
-  if (separator.empty()) {
-    if (!text.empty()) pieces.emplace_back(text);
-    return;
-  }
-  for (size_t at; (at = text.find(separator)) != std::string_view::npos;) {
-    if (at != 0 || keep_empty) pieces.emplace_back(text.substr(0, at));
-    text.remove_prefix(at + separator.size());
-  }
-  if (!text.empty()) pieces.emplace_back(text);
-}
 
 ExtractSkip ClassifyEntryForExtraction(std::string_view name) {
   if (IsInternalEntry(name)) return ExtractSkip::kInternal;

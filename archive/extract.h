@@ -12,12 +12,6 @@
 
 namespace onebook::archive {
 
-// Splits `text` at every occurrence of `separator`, in order. Empty pieces
-// are kept only when asked; a trailing separator never gives an empty last
-// piece, a leading one gives an empty first piece when empty pieces are kept.
-void SplitString(std::string_view text, std::string_view separator,
-                 std::vector<std::string>& pieces, bool keep_empty);
-
 // Why an entry of the scan is not written as a file.
 enum class ExtractSkip {
   kNone,

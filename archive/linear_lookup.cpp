@@ -5,6 +5,7 @@
 
 #include "archive/entry_format.h"
 #include "archive/marker_search.h"
+#include "text/ascii.h"
 
 namespace onebook::archive {
 namespace {
@@ -49,7 +50,7 @@ void EntryScanLinear(std::string_view image, const std::function<void(std::strin
         const void* terminator = std::memchr(image.data() + begin, 0xB6, window);
         if (terminator != nullptr) {
           size_t length = static_cast<size_t>(static_cast<const char*>(terminator) - image.data()) - begin;
-          name(TrimControlAndBlank(image.substr(begin, length)));
+          name(text::TrimControlAndBlank(image.substr(begin, length)));
         }
         return true;
       },

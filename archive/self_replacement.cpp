@@ -12,6 +12,8 @@
 
 #include "archive/entry_format.h"
 #include "platform/file_system.h"
+#include "text/address_text.h"
+#include "text/ascii.h"
 
 extern char** environ;
 
@@ -20,16 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string FileNameOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -57,7 +49,7 @@ bool IsProcessNumber(const std::string& name) {
 }  // namespace
 
 bool IsReplacementCopyName(std::string_view file_name) {
-  return UpperCaseAscii(file_name) == UpperCaseAscii(kReplacementCopyName);
+  return text::UpperCaseAscii(file_name) == text::UpperCaseAscii(kReplacementCopyName);
 }
 
 bool ProcessRunsFrom(const std::string& path) {
@@ -134,11 +126,11 @@ bool RemoveReplacementCopies(const std::string& folder, const std::string& progr
 SelfReplacementOutcome RunSelfReplacementCheck(const std::string& program_path, const std::string& argument1,
                                                const SelfReplacementOptions& options) {
   SelfReplacementOutcome outcome;
-  std::string folder = FolderOf(program_path);
+  std::string folder = text::FolderOf(program_path);
   platform::SystemCalls().chdir(folder.c_str());
   // A copy that cannot be removed is left; the book still opens.
   if (argument1 == kCleanUpArgument) RemoveReplacementCopies(folder, program_path, options);
-  if (!IsReplacementCopyName(FileNameOf(program_path))) return outcome;
+  if (!IsReplacementCopyName(text::FileNameOf(program_path))) return outcome;
 
   outcome.end_program = true;
   try {

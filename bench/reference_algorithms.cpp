@@ -8,6 +8,7 @@
 
 #include "archive/entry_format.h"
 #include "archive/zlib_codec.h"
+#include "text/ascii.h"
 
 namespace onebook::bench {
 namespace {
@@ -19,9 +20,9 @@ constexpr char kTerminator = static_cast<char>(0xB6);
 // Letter case, trimming and extensions are the core's own small helpers;
 // what is kept literal here is the searching.
 using archive::EntryExtension;
-using archive::LowerCaseAscii;
-using archive::TrimControlAndBlank;
-using archive::UpperCaseAscii;
+using text::LowerCaseAscii;
+using text::TrimControlAndBlank;
+using text::UpperCaseAscii;
 
 // A buffer from malloc, grown with realloc the way the original grew its
 // output: one step at a time, the block moved whenever the allocator says so.
@@ -52,13 +53,13 @@ archive::PayloadLocation ReferenceLocate(std::string_view image, std::string_vie
   std::string start_key(kStart, sizeof kStart);
   start_key.append(name);
   start_key += kTerminator;
-  start_key = UpperCaseAscii(start_key);
+  start_key = text::UpperCaseAscii(start_key);
   archive::PayloadLocation location;
   size_t start = NaivePos(start_key, image);
   if (start == kNotFound) return location;
   location.found = true;
   location.begin = location.end = start + start_key.size();
-  std::string end_key = UpperCaseAscii(std::string(kEnd) + std::string(name));
+  std::string end_key = text::UpperCaseAscii(std::string(kEnd) + std::string(name));
   size_t end = NaivePos(end_key, image);
   if (end != kNotFound && end > location.begin) location.end = end;
   return location;
@@ -115,20 +116,20 @@ void ReferenceEntryScan(std::string_view image, const std::function<void(std::st
     size_t end = position + 4;
     while (end < image.size() && image[end] != kTerminator) ++end;
     if (end == image.size()) continue;
-    visit(TrimControlAndBlank(image.substr(position + 4, end - position - 4)));
+    visit(text::TrimControlAndBlank(image.substr(position + 4, end - position - 4)));
   }
 }
 
 std::vector<search::PageMatch> ReferenceSearchAllPages(std::string_view image,
                                                        std::string_view typed_query) {
   std::vector<search::PageMatch> matches;
-  std::string query(TrimControlAndBlank(LowerCaseAscii(typed_query)));
+  std::string query(text::TrimControlAndBlank(text::LowerCaseAscii(typed_query)));
   if (query.empty()) return matches;
   ReferenceEntryScan(image, [&](std::string_view name) {
     std::string_view extension = EntryExtension(name);
     if (extension != ".HTM" && extension != ".HTML" && extension != ".TXT") return;
     std::string page = ReferenceFindEntry(image, name);
-    std::string lowered = LowerCaseAscii(page);
+    std::string lowered = text::LowerCaseAscii(page);
     if (NaivePos(query, lowered) == kNotFound) return;
     // Positions from 1, 0 when absent, as the caption rule counts them.
     size_t open = NaivePos("<title>", lowered);
@@ -141,7 +142,7 @@ std::vector<search::PageMatch> ReferenceSearchAllPages(std::string_view image,
     } else {
       long long length = p2 - p1 - 7;
       if (length > 0)
-        caption = std::string(TrimControlAndBlank(std::string_view(page).substr(static_cast<size_t>(p1 + 6),
+        caption = std::string(text::TrimControlAndBlank(std::string_view(page).substr(static_cast<size_t>(p1 + 6),
                                                                  static_cast<size_t>(length))));
     }
     matches.push_back({std::string(name), std::move(caption)});

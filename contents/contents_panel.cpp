@@ -5,6 +5,7 @@
 #include "archive/entry_format.h"
 #include "contents/toc_node_data.h"
 #include "viewer/main_window.h"
+#include "text/ascii.h"
 
 namespace onebook::viewer {
 namespace {
@@ -170,7 +171,7 @@ void TBB1::TOCtreeChange() {
   std::optional<std::string_view> page = node ? contents::PageName(*node) : std::nullopt;
   if (page) {
     CurrentPage = std::string(*page);
-    WebBrowser1().Navigate(BaseLocation + std::string(archive::TrimControlAndBlank(*page)));
+    WebBrowser1().Navigate(BaseLocation + std::string(text::TrimControlAndBlank(*page)));
   }
   // The tree keeps the keyboard once the first page is in; before that the
   // page must get it.

@@ -4,6 +4,7 @@
 
 #include "archive/entry_format.h"
 #include "contents/toc_node_data.h"
+#include "text/ascii.h"
 
 namespace onebook::contents {
 
@@ -46,11 +47,11 @@ NodeLine SplitNodeLine(size_t line_number, std::string_view text) {
   NodeLine node;
   size_t equals = text.rfind('=');
   if (equals == std::string_view::npos) {
-    node.caption = archive::TrimControlAndBlank(text);
+    node.caption = text::TrimControlAndBlank(text);
     return node;
   }
-  node.caption = archive::TrimControlAndBlank(text.substr(0, equals));
-  node.page = archive::TrimControlAndBlank(text.substr(equals + 1));
+  node.caption = text::TrimControlAndBlank(text.substr(0, equals));
+  node.page = text::TrimControlAndBlank(text.substr(equals + 1));
   // "Caption =" with nothing after it is most likely a page name left out;
   // a node without a page is written without the "=".
   if (node.page.empty()) throw ContentsTextError(line_number, "no page name after \"=\"");
@@ -107,7 +108,7 @@ ContentsTree ParseContentsText(std::string_view text, const PageExists& page_exi
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
 
     Indented indented = SplitIndentation(line);
-    std::string_view content = archive::TrimControlAndBlank(indented.rest);
+    std::string_view content = text::TrimControlAndBlank(indented.rest);
     if (content.empty() || content.front() == '#') continue;
 
     NodeLine node_line = SplitNodeLine(line_number, content);

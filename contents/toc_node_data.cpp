@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "archive/entry_format.h"
+#include "text/ascii.h"
 
 namespace onebook::contents {
 
@@ -22,7 +23,7 @@ std::optional<std::string_view> PageName(const ContentsNode& node) {
 std::optional<std::string_view> PageNameForAddress(const ContentsNode& node) {
   std::optional<std::string_view> name = PageName(node);
   if (!name) return std::nullopt;
-  return archive::TrimControlAndBlank(*name);
+  return text::TrimControlAndBlank(*name);
 }
 
 std::string MakeTocNodeData(std::string_view page_name) {

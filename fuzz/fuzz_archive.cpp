@@ -16,6 +16,7 @@
 #include "archive/zlib_codec.h"
 #include "fuzz/fuzz_support.h"
 #include "search/page_search.h"
+#include "text/ascii.h"
 
 namespace onebook::fuzzing {
 namespace {
@@ -50,7 +51,7 @@ Inflated InflateCaught(std::string_view payload, size_t limit) {
 
 // An entry's bytes found by the plain search, inflated as FindEntry does.
 Inflated FindLinear(std::string_view image, std::string_view name) {
-  PayloadLocation location = archive::LocatePayloadLinear(image, archive::UpperCaseAscii(name));
+  PayloadLocation location = archive::LocatePayloadLinear(image, text::UpperCaseAscii(name));
   if (!location.found) return {};
   return InflateCaught(image.substr(location.begin, location.end - location.begin), kInflateLimit);
 }
@@ -96,7 +97,7 @@ std::vector<std::string> ProbeNames(std::string_view image, const std::vector<st
   for (const std::string& name : scanned) {
     if (probes.size() >= kMaxProbes) break;
     add(name);
-    add(archive::LowerCaseAscii(name));
+    add(text::LowerCaseAscii(name));
     if (!name.empty()) add(std::string_view(name).substr(0, name.size() - 1));
     add(name + "X");
   }
@@ -115,7 +116,7 @@ void CheckLookups(const BookImage& book, const std::vector<std::string>& probes)
   std::string_view image = book.bytes();
   for (const std::string& name : probes) {
     PayloadLocation indexed = book.LocateEntry(name);
-    PayloadLocation linear = archive::LocatePayloadLinear(image, archive::UpperCaseAscii(name));
+    PayloadLocation linear = archive::LocatePayloadLinear(image, text::UpperCaseAscii(name));
     FUZZ_CHECK(indexed.found == linear.found);
     FUZZ_CHECK(indexed.begin == linear.begin);
     FUZZ_CHECK(indexed.end == linear.end);
@@ -149,7 +150,7 @@ SearchOutcome SearchLinear(std::string_view image, const std::vector<std::string
       outcome.failed = true;
       break;
     }
-    if (archive::LowerCaseAscii(page.bytes).find(query) == std::string::npos) continue;
+    if (text::LowerCaseAscii(page.bytes).find(query) == std::string::npos) continue;
     outcome.names.push_back(name);
     outcome.captions.push_back(search::PageCaption(page.bytes, name));
   }

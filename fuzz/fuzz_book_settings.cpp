@@ -10,6 +10,7 @@
 #include "archive/entry_format.h"
 #include "fuzz/fuzz_support.h"
 #include "startup/book_settings.h"
+#include "text/ascii.h"
 
 namespace onebook::fuzzing {
 namespace {
@@ -64,12 +65,12 @@ std::pair<std::string, std::string> SectionAndKeyOf(std::string_view input) {
   size_t open = input.find('[');
   size_t close = input.find(']', open == std::string_view::npos ? 0 : open);
   if (open != std::string_view::npos && close != std::string_view::npos)
-    section = archive::TrimControlAndBlank(input.substr(open + 1, close - open - 1));
+    section = text::TrimControlAndBlank(input.substr(open + 1, close - open - 1));
   size_t equals = input.find('=', close == std::string_view::npos ? 0 : close);
   if (equals != std::string_view::npos) {
     size_t line = input.find_last_of("\r\n", equals);
     size_t begin = line == std::string_view::npos ? 0 : line + 1;
-    key = archive::TrimControlAndBlank(input.substr(begin, equals - begin));
+    key = text::TrimControlAndBlank(input.substr(begin, equals - begin));
   }
   return {section, key};
 }
@@ -83,7 +84,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view input = AsText(data, size);
 
   startup::BookSettings settings = startup::ReadBookSettings(input);
-  FUZZ_CHECK(archive::TrimControlAndBlank(settings.BookTitle) == settings.BookTitle);
+  FUZZ_CHECK(text::TrimControlAndBlank(settings.BookTitle) == settings.BookTitle);
   if (!settings.Option(startup::option_position::kPageTurning, '1'))
     FUZZ_CHECK(settings.page_turning_interval == 0);
   int64_t period = startup::PageTurningMilliseconds(settings);

@@ -7,6 +7,7 @@
 #include "archive/entry_format.h"
 #include "fuzz/fuzz_support.h"
 #include "startup/colour_conversion.h"
+#include "text/ascii.h"
 
 namespace onebook::fuzzing {
 namespace {
@@ -24,7 +25,7 @@ void CheckColourText(std::string_view text) {
   }
   // Letter case never matters to a colour name.
   for (const startup::ColourName& name : startup::ColourNames())
-    if (archive::UpperCaseAscii(name.name) == archive::UpperCaseAscii(text)) FUZZ_CHECK(value == name.value);
+    if (text::UpperCaseAscii(name.name) == text::UpperCaseAscii(text)) FUZZ_CHECK(value == name.value);
   if (value) {
     auto rgb = startup::ColourToRgb(*value, [](int index) {
       FUZZ_CHECK(index >= 0 && index <= 255);

@@ -7,6 +7,7 @@
 #include "archive/entry_format.h"
 #include "fuzz/fuzz_support.h"
 #include "viewer/link_commands.h"
+#include "text/ascii.h"
 
 namespace onebook::fuzzing {
 namespace {
@@ -19,7 +20,7 @@ bool HasLowerCaseLetter(std::string_view text) {
 
 void CheckAddress(std::string_view address) {
   viewer::LinkDecision decision = viewer::DecideLinkAddress(address);
-  bool marked = archive::UpperCaseAscii(address).find(viewer::kCommandMarker) != std::string::npos;
+  bool marked = text::UpperCaseAscii(address).find(viewer::kCommandMarker) != std::string::npos;
   FUZZ_CHECK(decision.is_command == marked);
   FUZZ_CHECK(!HasLowerCaseLetter(decision.argument));
   if (!decision.is_command) {
@@ -32,7 +33,7 @@ void CheckAddress(std::string_view address) {
   std::string_view page = address.substr(0, address.size() / 2);
   std::string_view base = address.substr(address.size() / 2);
   bool own = viewer::IsBookOwnPage(page, base);
-  if (archive::UpperCaseAscii(page).starts_with("HTTP://EBOOK/")) FUZZ_CHECK(own);
+  if (text::UpperCaseAscii(page).starts_with("HTTP://EBOOK/")) FUZZ_CHECK(own);
 
   // Where OPEN# leads, without touching the disk for anything but reads.
   viewer::OpenPlaces places{"/mnt/viewer/", "/", "/home/reader"};

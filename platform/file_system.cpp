@@ -1,5 +1,7 @@
 #include "platform/file_system.h"
 
+#include "text/address_text.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -39,12 +41,6 @@ SystemCallTable g_system_calls = kRealSystemCalls;
   throw FileError(action + " \"" + path + "\": " + std::strerror(error_number), error_number);
 }
 
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
 
 void WriteAll(int fd, std::span<const unsigned char> bytes, const std::string& path) {
   while (!bytes.empty()) {
@@ -194,7 +190,7 @@ void AtomicFileWriter::Commit() {
     ThrowFileError("cannot replace", path_);
   committed_ = true;
   // Make the rename itself durable.
-  FileDescriptor folder(g_system_calls.open(FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY, 0));
+  FileDescriptor folder(g_system_calls.open(text::FolderOf(path_).c_str(), O_RDONLY | O_DIRECTORY, 0));
   if (folder) g_system_calls.fsync(folder.get());
 }
 

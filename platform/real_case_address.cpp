@@ -6,17 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "text/address_text.h"
+#include "text/ascii.h"
+
 namespace onebook::platform {
 namespace {
-
-bool EqualFoldingAscii(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
 
 bool Exists(const std::string& path) {
   struct stat info {};
@@ -29,47 +23,8 @@ std::optional<std::string> MatchInFolder(const std::string& folder, std::string_
   std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
   if (!listing) return std::nullopt;
   while (struct dirent* entry = readdir(listing.get()))
-    if (EqualFoldingAscii(entry->d_name, piece)) return std::string(entry->d_name);
+    if (text::EqualIgnoringAsciiCase(entry->d_name, piece)) return std::string(entry->d_name);
   return std::nullopt;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-std::optional<std::string> Decode(std::string_view text) {
-  std::string decoded;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      decoded += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size() || HexValue(text[i + 1]) < 0 || HexValue(text[i + 2]) < 0) return std::nullopt;
-    decoded += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
-    i += 2;
-  }
-  return decoded;
-}
-
-std::string Encode(std::string_view text) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (char c : text) {
-    auto byte = static_cast<unsigned char>(c);
-    bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') ||
-                 byte == '-' || byte == '.' || byte == '_' || byte == '~' || byte == '/';
-    if (plain) {
-      encoded += c;
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 15];
-    }
-  }
-  return encoded;
 }
 
 }  // namespace
@@ -101,14 +56,14 @@ std::optional<std::string> RealCaseAddress(std::string_view folder_address, std:
   auto suffix_at = rest.find_first_of("?#");
   std::string_view suffix = suffix_at == std::string_view::npos ? std::string_view() : rest.substr(suffix_at);
   rest = rest.substr(0, suffix_at);
-  std::optional<std::string> folder = Decode(folder_address.substr(kFileScheme.size()));
-  std::optional<std::string> relative = Decode(rest);
+  std::optional<std::string> folder = text::PercentDecodeStrict(folder_address.substr(kFileScheme.size()));
+  std::optional<std::string> relative = text::PercentDecodeStrict(rest);
   if (!folder || !relative || relative->empty()) return std::nullopt;
   folder->pop_back();  // the closing "/"
   if (Exists(*folder + "/" + *relative)) return std::nullopt;
   std::optional<std::string> real = FindRealCasePath(*folder, *relative);
   if (!real) return std::nullopt;
-  return std::string(folder_address) + Encode(*real) + std::string(suffix);
+  return std::string(folder_address) + text::PercentEncodePath(*real) + std::string(suffix);
 }
 
 }  // namespace onebook::platform

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "text/address_text.h"
 
 namespace onebook::platform {
 namespace {
@@ -31,10 +32,6 @@ std::string HomeFolder() {
   throw FileError("cannot find the home folder for the bookmark store", 0);
 }
 
-std::string FolderOf(const std::string& path) {
-  auto slash = path.rfind('/');
-  return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
 
 // Makes every missing folder of an absolute path; the last one, the
 // store's own folder, private to the user.
@@ -113,40 +110,18 @@ bool Matches(const Record& record, std::string_view key, std::string_view sectio
 }  // namespace
 
 std::string EscapeStoreField(std::string_view field) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string text;
+  std::string escaped;
   for (char c : field) {
     auto byte = static_cast<unsigned char>(c);
-    if (byte == '%' || byte < 0x20 || byte == 0x7f) {
-      text += '%';
-      text += kHex[byte >> 4];
-      text += kHex[byte & 15];
-    } else {
-      text += c;
-    }
+    if (byte == '%' || byte < 0x20 || byte == 0x7f)
+      text::AppendPercentEscape(escaped, byte);
+    else
+      escaped += c;
   }
-  return text;
+  return escaped;
 }
 
-std::optional<std::string> UnescapeStoreField(std::string_view text) {
-  auto hex = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-  };
-  std::string field;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      field += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size() || hex(text[i + 1]) < 0 || hex(text[i + 2]) < 0) return std::nullopt;
-    field += static_cast<char>(hex(text[i + 1]) * 16 + hex(text[i + 2]));
-    i += 2;
-  }
-  return field;
-}
+std::optional<std::string> UnescapeStoreField(std::string_view field) { return text::PercentDecodeStrict(field); }
 
 std::string DefaultUserStorePath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
@@ -169,7 +144,7 @@ std::optional<std::string> UserStore::Read(std::string_view key, std::string_vie
 
 void UserStore::Write(std::string_view key, std::string_view section, std::string_view name,
                       std::string_view value) const {
-  ForceFolders(FolderOf(path_));
+  ForceFolders(text::FolderOf(path_));
   // Read, change and replace under the lock, so that a value another
   // process stores meanwhile is not overwritten with an older file.
   FileLock lock(path_ + ".lock");

@@ -4,25 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "archive/entry_format.h"
+#include "text/address_text.h"
+#include "text/ascii.h"
 
 namespace onebook::protocol {
 namespace {
 
-bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
-
-// The scheme of an address, lower-cased: a letter followed by letters,
-// digits, "+", "-" or ".", ended by ":". Empty when the address has none.
-std::string SchemeOf(std::string_view address) {
-  size_t colon = address.find(':');
-  if (colon == std::string_view::npos || colon == 0 || !IsAsciiLetter(address[0])) return {};
-  for (size_t i = 1; i < colon; ++i) {
-    char c = address[i];
-    if (!IsAsciiLetter(c) && !IsAsciiDigit(c) && c != '+' && c != '-' && c != '.') return {};
-  }
-  return archive::LowerCaseAscii(address.substr(0, colon));
-}
 
 // Keeps only what the read loop needs: the size the page will have.
 class PageSizeSink final : public IInternetProtocolSink {
@@ -40,13 +27,13 @@ class PageSizeSink final : public IInternetProtocolSink {
 HResult InternetSession::RegisterNameSpace(std::shared_ptr<ProtocolFactory> factory,
                                            std::string_view scheme) {
   if (!factory || scheme.empty()) return E_INVALIDARG;
-  name_spaces_.push_back({std::move(factory), archive::LowerCaseAscii(scheme)});
+  name_spaces_.push_back({std::move(factory), text::LowerCaseAscii(scheme)});
   return S_OK;
 }
 
 HResult InternetSession::UnregisterNameSpace(const std::shared_ptr<ProtocolFactory>& factory,
                                              std::string_view scheme) {
-  std::string wanted = archive::LowerCaseAscii(scheme);
+  std::string wanted = text::LowerCaseAscii(scheme);
   auto latest = std::find_if(name_spaces_.rbegin(), name_spaces_.rend(), [&](const NameSpace& n) {
     return n.factory == factory && n.scheme == wanted;
   });
@@ -56,7 +43,7 @@ HResult InternetSession::UnregisterNameSpace(const std::shared_ptr<ProtocolFacto
 }
 
 std::shared_ptr<ProtocolFactory> InternetSession::FindNameSpace(std::string_view address) const {
-  std::string scheme = SchemeOf(address);
+  std::string scheme = text::LowerCaseAscii(text::SchemeOf(address));
   if (scheme.empty()) return nullptr;
   auto latest = std::find_if(name_spaces_.rbegin(), name_spaces_.rend(),
                              [&](const NameSpace& n) { return n.scheme == scheme; });

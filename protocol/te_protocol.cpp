@@ -5,11 +5,11 @@
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
 #include "archive/zlib_codec.h"
+#include "text/ascii.h"
 
 namespace onebook::protocol {
 namespace {
 
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Entry names are bytes of the book's choosing; none of them may turn into
 // markup on the error page.
@@ -32,10 +32,7 @@ std::string HtmlEscaped(std::string_view text) {
 }  // namespace
 
 bool IsBookAddress(std::string_view address) {
-  if (address.size() < kBookAddressPrefix.size()) return false;
-  for (size_t i = 0; i < kBookAddressPrefix.size(); ++i)
-    if (LowerAscii(address[i]) != kBookAddressPrefix[i]) return false;
-  return true;
+  return text::StartsWithIgnoringAsciiCase(address, kBookAddressPrefix);
 }
 
 std::string EntryNameOf(std::string_view address) {
@@ -105,7 +102,7 @@ void TeProtocol::ServeErrorPage(std::string_view name, std::string_view problem,
     std::string page =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Page cannot be shown</title>"
         "</head>\n<body><h1>Page cannot be shown</h1>\n<p>The book's entry \"";
-    page += HtmlEscaped(archive::UpperCaseAscii(name));
+    page += HtmlEscaped(text::UpperCaseAscii(name));
     page += "\" ";
     page += problem;
     if (!detail.empty()) {

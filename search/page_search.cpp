@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "archive/entry_format.h"
+#include "text/ascii.h"
 
 namespace onebook::search {
 namespace {
@@ -12,10 +13,7 @@ namespace {
 // reused from page to page, so a search allocates for the largest page only.
 void LowerInto(std::string& lowered, std::string_view page) {
   lowered.resize(page.size());
-  for (size_t i = 0; i < page.size(); ++i) {
-    char c = page[i];
-    lowered[i] = static_cast<unsigned char>(c - 'A') < 26 ? static_cast<char>(c + ('a' - 'A')) : c;
-  }
+  for (size_t i = 0; i < page.size(); ++i) lowered[i] = text::AsciiLower(page[i]);
 }
 
 // Positions counted from 1, 0 for absent, as the caption rule is stated.
@@ -34,7 +32,7 @@ std::string CaptionFromLowered(std::string_view page, std::string_view lowered,
   int64_t length = close - open - 7;
   if (length <= 0) return {};
   auto first = static_cast<size_t>(open + 6);
-  return std::string(archive::TrimControlAndBlank(page.substr(first, static_cast<size_t>(length))));
+  return std::string(text::TrimControlAndBlank(page.substr(first, static_cast<size_t>(length))));
 }
 
 // The filter's bit for the three bytes at `run`.
@@ -88,7 +86,7 @@ bool PageSearchCache::MayContain(const Page& page, std::string_view query) {
 }
 
 std::string NormalizeQuery(std::string_view typed) {
-  return std::string(archive::TrimControlAndBlank(archive::LowerCaseAscii(typed)));
+  return std::string(text::TrimControlAndBlank(text::LowerCaseAscii(typed)));
 }
 
 bool IsSearchablePage(std::string_view name) {
@@ -97,7 +95,7 @@ bool IsSearchablePage(std::string_view name) {
 }
 
 std::string PageCaption(std::string_view page, std::string_view name) {
-  return CaptionFromLowered(page, archive::LowerCaseAscii(page), name);
+  return CaptionFromLowered(page, text::LowerCaseAscii(page), name);
 }
 
 void SearchAllPages(const archive::BookImage& book, std::string_view query,

@@ -6,6 +6,7 @@
 #include "archive/entry_format.h"
 #include "search/page_search.h"
 #include "viewer/main_window.h"
+#include "text/ascii.h"
 
 namespace onebook::search {
 namespace {
@@ -233,7 +234,7 @@ void TBB1::Button1Click() {
 void TBB1::SearchTreeClick() {
   int index = SearchPanel.SelectedIndex();
   if (index < 0 || static_cast<std::size_t>(index) >= SearchPanel.ResultNames.size()) return;
-  std::string name(archive::TrimControlAndBlank(SearchPanel.ResultNames[static_cast<std::size_t>(index)]));
+  std::string name(text::TrimControlAndBlank(SearchPanel.ResultNames[static_cast<std::size_t>(index)]));
   WebBrowser1().Navigate(BaseLocation + name);
 }
 

@@ -2,11 +2,12 @@
 
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
+#include "text/ascii.h"
 
 namespace onebook::startup {
 
-using archive::TrimControlAndBlank;
-using archive::UpperCaseAscii;
+using text::TrimControlAndBlank;
+using text::UpperCaseAscii;
 
 // ---------------------------------------------------------------------------
 // Settings text
@@ -40,14 +41,14 @@ SettingsText SettingsText::Parse(std::string_view text) {
   // Null until the first section line, and again inside a repeated section:
   // keys there are never consulted.
   Keys* current = nullptr;
-  std::string_view rest = TrimControlAndBlank(text);
+  std::string_view rest = text::TrimControlAndBlank(text);
   while (!rest.empty()) {
     std::string_view line = TakeLine(rest);
-    line = TrimControlAndBlank(line.substr(0, kMaxLineLength));
+    line = text::TrimControlAndBlank(line.substr(0, kMaxLineLength));
     if (line.empty() || line.front() == ';') continue;
 
     if (IsSectionLine(line)) {
-      auto name = UpperCaseAscii(TrimControlAndBlank(line.substr(1, line.size() - 2)));
+      auto name = text::UpperCaseAscii(text::TrimControlAndBlank(line.substr(1, line.size() - 2)));
       auto [section, inserted] = result.sections_.try_emplace(std::move(name));
       current = inserted ? &section->second : nullptr;
       continue;
@@ -56,17 +57,17 @@ SettingsText SettingsText::Parse(std::string_view text) {
     const size_t equals = line.find('=');
     if (current == nullptr || equals == std::string_view::npos) continue;
     // try_emplace keeps the first occurrence of a key.
-    current->try_emplace(UpperCaseAscii(TrimControlAndBlank(line.substr(0, equals))),
-                         TrimControlAndBlank(line.substr(equals + 1)));
+    current->try_emplace(text::UpperCaseAscii(text::TrimControlAndBlank(line.substr(0, equals))),
+                         text::TrimControlAndBlank(line.substr(equals + 1)));
   }
   return result;
 }
 
 std::optional<std::string_view> SettingsText::Find(std::string_view section,
                                                    std::string_view key) const {
-  auto found_section = sections_.find(UpperCaseAscii(section));
+  auto found_section = sections_.find(text::UpperCaseAscii(section));
   if (found_section == sections_.end()) return std::nullopt;
-  auto found_key = found_section->second.find(UpperCaseAscii(key));
+  auto found_key = found_section->second.find(text::UpperCaseAscii(key));
   if (found_key == found_section->second.end()) return std::nullopt;
   return std::string_view(found_key->second);
 }
@@ -93,12 +94,6 @@ bool SettingsText::ReadYesNo(std::string_view section, std::string_view key,
 
 namespace {
 
-int HexDigitValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Hex digits only, at least one; the value must fit in 32 bits and is then
 // taken as a bit pattern.
@@ -106,7 +101,7 @@ std::optional<int32_t> ParseHexDigits(std::string_view digits) {
   if (digits.empty()) return std::nullopt;
   uint64_t value = 0;
   for (char c : digits) {
-    const int digit = HexDigitValue(c);
+    const int digit = text::HexDigitValue(c);
     if (digit < 0) return std::nullopt;
     value = value * 16 + static_cast<uint64_t>(digit);
     if (value > UINT32_MAX) return std::nullopt;
@@ -207,7 +202,7 @@ BookSettings ReadBookSettings(std::string_view entry_bytes) {
   s.UseTOC = text.ReadYesNo(kFilesSection, "UseTOC", s.UseTOC);
   // The title names the registry section of the bookmark, so stray blanks
   // or control bytes around it must not make a second section.
-  s.BookTitle = std::string(TrimControlAndBlank(s.BookTitle));
+  s.BookTitle = std::string(text::TrimControlAndBlank(s.BookTitle));
   return s;
 }
 

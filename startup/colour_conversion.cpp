@@ -4,6 +4,7 @@
 
 #include "archive/entry_format.h"
 #include "startup/book_settings.h"
+#include "text/ascii.h"
 
 namespace onebook::startup {
 
@@ -82,7 +83,7 @@ constexpr std::array<std::string_view, kSystemColourCount> kThemeColourNames = {
 };
 
 bool SameLettersIgnoringCase(std::string_view a, std::string_view b) {
-  return archive::UpperCaseAscii(a) == archive::UpperCaseAscii(b);
+  return text::UpperCaseAscii(a) == text::UpperCaseAscii(b);
 }
 
 Rgb FromBgrValue(uint32_t value) {

@@ -5,11 +5,12 @@
 #include "archive/entry_format.h"
 #include "startup/book_settings.h"
 #include "startup/colour_conversion.h"
+#include "text/ascii.h"
 
 namespace onebook::startup {
 
 int64_t SplashMilliseconds(std::string_view display_time) {
-  std::string_view digits = archive::TrimControlAndBlank(display_time);
+  std::string_view digits = text::TrimControlAndBlank(display_time);
   // Only decimal: the hexadecimal forms of the settings' numbers are not
   // display times.
   const bool hexadecimal = digits.starts_with('$') || digits.starts_with("0x") || digits.starts_with("0X");

@@ -13,6 +13,8 @@
 #include <memory>
 #include <utility>
 
+#include "text/ascii.h"
+
 namespace onebook::startup {
 namespace {
 
@@ -24,16 +26,7 @@ constexpr std::string_view kDefaultWebCharset = "windows-1252";
 
 bool IsAscii(unsigned char byte) { return byte < 0x80; }
 
-bool EqualIgnoringAsciiCase(std::string_view left, std::string_view right) {
-  if (left.size() != right.size()) return false;
-  for (std::size_t index = 0; index < left.size(); ++index) {
-    auto fold = [](char letter) {
-      return (letter >= 'a' && letter <= 'z') ? static_cast<char>(letter - 'a' + 'A') : letter;
-    };
-    if (fold(left[index]) != fold(right[index])) return false;
-  }
-  return true;
-}
+using text::EqualIgnoringAsciiCase;
 
 bool NamesUtf8(std::string_view code_page) {
   return EqualIgnoringAsciiCase(code_page, "UTF-8") || EqualIgnoringAsciiCase(code_page, "UTF8");

@@ -6,6 +6,7 @@
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
 #include "tests/test_support.h"
+#include "text/ascii.h"
 
 namespace onebook::archive {
 namespace {
@@ -137,7 +138,7 @@ TEST(EntryIndex, AgreesWithLinearSearchOnRandomImages) {
     ASSERT_TRUE(book.indexed());
     for (const std::string& name : names) {
       PayloadLocation indexed = book.LocateEntry(name);
-      PayloadLocation linear = LocatePayloadLinear(image, UpperCaseAscii(name));
+      PayloadLocation linear = LocatePayloadLinear(image, text::UpperCaseAscii(name));
       ASSERT_EQ(indexed.found, linear.found) << "image " << image << " name " << name;
       if (!linear.found) continue;
       ASSERT_EQ(indexed.begin, linear.begin) << "image " << image << " name " << name;

@@ -15,6 +15,7 @@
 #include "search/page_search.h"
 #include "tests/test_support.h"
 #include "tests/tools/book_generator.h"
+#include "text/ascii.h"
 
 namespace onebook {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(BigBook, LookupMatchesThePlainSearch) {
   probes.push_back(names.back());
   // Stored names asked for in lower case; leading parts of names (which
   // must not find the longer entry); names that are not there at all.
-  probes.push_back(archive::LowerCaseAscii(names[names.size() / 3]));
+  probes.push_back(text::LowerCaseAscii(names[names.size() / 3]));
   probes.push_back(names[names.size() / 2].substr(0, names[names.size() / 2].size() - 1));
   probes.push_back("CHAPTER001/");
   probes.push_back("IMAGES/PIC");
@@ -85,11 +86,11 @@ TEST_F(BigBook, LookupMatchesThePlainSearch) {
   for (const std::string& name : probes) {
     SCOPED_TRACE(name);
     PayloadLocation indexed = book_->LocateEntry(name);
-    PayloadLocation linear = archive::LocatePayloadLinear(image, archive::UpperCaseAscii(name));
+    PayloadLocation linear = archive::LocatePayloadLinear(image, text::UpperCaseAscii(name));
     EXPECT_EQ(indexed.found, linear.found);
     EXPECT_EQ(indexed.begin, linear.begin);
     EXPECT_EQ(indexed.end, linear.end);
-    bool stored = std::find(names.begin(), names.end(), archive::UpperCaseAscii(name)) != names.end();
+    bool stored = std::find(names.begin(), names.end(), text::UpperCaseAscii(name)) != names.end();
     EXPECT_EQ(indexed.found, stored);
   }
 
@@ -127,7 +128,7 @@ std::vector<std::vector<search::PageMatch>> PlainSearch(const BookImage& book,
   for (const std::string& name : names) {
     if (!search::IsSearchablePage(name)) continue;
     std::string page = book.FindEntry(name);
-    std::string lowered = archive::LowerCaseAscii(page);
+    std::string lowered = text::LowerCaseAscii(page);
     for (size_t q = 0; q < queries.size(); ++q)
       if (lowered.find(queries[q]) != std::string::npos)
         matches[q].push_back({name, search::PageCaption(page, name)});

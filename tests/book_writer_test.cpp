@@ -11,6 +11,7 @@
 #include "archive/extract.h"
 #include "platform/file_system.h"
 #include "tests/test_support.h"
+#include "text/ascii.h"
 
 namespace onebook::archive {
 namespace {
@@ -123,13 +124,13 @@ TEST(WriteBook, RefusesBadViewersAndNamesAndLeavesNothingBehind) {
 
 TEST(SplitString, KeepsOrDropsEmptyPieces) {
   std::vector<std::string> pieces{"stale"};
-  SplitString("A\\B\\", "\\", pieces, true);
+  text::SplitString("A\\B\\", "\\", pieces, true);
   EXPECT_EQ(pieces, (std::vector<std::string>{"A", "B"}));
-  SplitString("\\A\\", "\\", pieces, true);
+  text::SplitString("\\A\\", "\\", pieces, true);
   EXPECT_EQ(pieces, (std::vector<std::string>{"", "A"}));
-  SplitString("\\A\\\\B", "\\", pieces, false);
+  text::SplitString("\\A\\\\B", "\\", pieces, false);
   EXPECT_EQ(pieces, (std::vector<std::string>{"A", "B"}));
-  SplitString("", "\\", pieces, true);
+  text::SplitString("", "\\", pieces, true);
   EXPECT_TRUE(pieces.empty());
 }
 

@@ -9,6 +9,7 @@
 #include "contents/contents_tree.h"
 #include "contents/contents_writer.h"
 #include "contents/toc_node_data.h"
+#include "text/ascii.h"
 
 namespace onebook::contents {
 namespace {
@@ -27,7 +28,7 @@ std::string Outline(const ContentsTree& tree) {
 // Pages are looked up as the builder does: upper-cased, against entry names.
 PageExists PagesOf(std::set<std::string> entries) {
   return [entries = std::move(entries)](std::string_view page) {
-    return entries.count(archive::UpperCaseAscii(page)) > 0;
+    return entries.count(text::UpperCaseAscii(page)) > 0;
   };
 }
 

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "tests/test_support.h"
+#include "text/ascii.h"
 
 namespace onebook::viewer {
 namespace {
@@ -82,7 +83,7 @@ TEST(LinkCommandAddress, AnyBytesGiveADecisionWithoutFailing) {
     EXPECT_NO_THROW(DecideLinkAddress("#DO#" + bytes.substr(cut)));
   }
   // Upper-casing touches only a-z: other bytes, high ones included, stay.
-  EXPECT_EQ(archive::UpperCaseAscii(bytes).size(), bytes.size());
+  EXPECT_EQ(text::UpperCaseAscii(bytes).size(), bytes.size());
   EXPECT_EQ(DecodeLinkText("\xe9\xc9z"), "\xe9\xc9Z");
 }
 

@@ -8,6 +8,7 @@
 #include "contents/contents_text.h"
 #include "contents/contents_writer.h"
 #include "platform/file_system.h"
+#include "text/ascii.h"
 
 namespace onebook::tools {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const ReservedSource* FindReserved(std::string_view relative_name) {
-  std::string lowered = archive::LowerCaseAscii(relative_name);
+  std::string lowered = text::LowerCaseAscii(relative_name);
   for (const ReservedSource& reserved : kReservedSources)
     if (lowered == reserved.file) return &reserved;
   return nullptr;
@@ -78,7 +79,7 @@ std::vector<archive::PendingEntry> ReadBookSource(const std::string& source_fold
                          }});
       continue;
     }
-    std::string name = archive::UpperCaseAscii(relative);
+    std::string name = text::UpperCaseAscii(relative);
     if (archive::IsInternalEntry(name))
       throw BookSourceError("\"" + relative + "\": names ending in .mrvc are reserved for the viewer's own data");
     entries.push_back({name, [full] { return platform::ReadWholeFile(full); }});
@@ -89,7 +90,7 @@ std::vector<archive::PendingEntry> ReadBookSource(const std::string& source_fold
     for (const auto& entry : entries) names.insert(entry.name);
     std::string stream = contents::WriteContentsStream(contents::ParseContentsText(
         platform::ReadWholeFile(contents_file), [&](std::string_view page) {
-          return names.count(archive::UpperCaseAscii(page)) != 0;
+          return names.count(text::UpperCaseAscii(page)) != 0;
         }));
     entries.push_back({std::string(archive::kContentsEntry), [stream] { return stream; }});
   }

@@ -1,9 +1,11 @@
 #include "tools/text_escape.h"
 
+#include "text/ascii.h"
+
 namespace onebook::tools {
 
 std::string EscapeBytes(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
+
   std::string out;
   out.reserve(bytes.size());
   for (char c : bytes) {
@@ -16,8 +18,8 @@ std::string EscapeBytes(std::string_view bytes) {
       default:
         if (byte < 0x20 || byte == 0x7F) {
           out += "\\x";
-          out += kHex[byte >> 4];
-          out += kHex[byte & 15];
+          out += text::kUpperHexDigits[byte >> 4];
+          out += text::kUpperHexDigits[byte & 15];
         } else {
           out += c;
         }

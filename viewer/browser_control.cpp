@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/real_case_address.h"
+#include "text/ascii.h"
 
 namespace onebook::viewer {
 namespace {
@@ -12,10 +13,7 @@ namespace {
 constexpr std::string_view kBookPrefix = "http://ebook/";
 constexpr std::string_view kViewerScheme = "ebook";
 
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         g_ascii_strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
-}
+using text::StartsWithIgnoringAsciiCase;
 
 std::string UpperExtension(std::string_view name) {
   name = name.substr(0, name.find_first_of("?#"));
@@ -23,21 +21,19 @@ std::string UpperExtension(std::string_view name) {
   if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
   auto dot = name.rfind('.');
   if (dot == std::string_view::npos) return {};
-  std::string extension(name.substr(dot));
-  for (char& c : extension) c = g_ascii_toupper(c);
-  return extension;
+  return text::UpperCaseAscii(name.substr(dot));
 }
 
 }  // namespace
 
 std::string ToViewerAddress(std::string_view webkit_uri) {
-  if (StartsWithIgnoringCase(webkit_uri, "ebook:"))
+  if (StartsWithIgnoringAsciiCase(webkit_uri, "ebook:"))
     return "http:" + std::string(webkit_uri.substr(kViewerScheme.size() + 1));
   return std::string(webkit_uri);
 }
 
 std::string ToWebKitAddress(std::string_view address) {
-  if (StartsWithIgnoringCase(address, kBookPrefix))
+  if (StartsWithIgnoringAsciiCase(address, kBookPrefix))
     return std::string(kViewerScheme) + ":" + std::string(address.substr(std::strlen("http:")));
   return std::string(address);
 }

@@ -9,28 +9,13 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+#include "text/address_text.h"
+#include "text/ascii.h"
 
 namespace onebook::viewer {
 namespace {
 
-// Every occurrence of `from` replaced by `to`, left to right; the inserted
-// text is not searched again.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string result;
-  result.reserve(text.size());
-  std::size_t at = 0;
-  for (std::size_t found = text.find(from); found != std::string_view::npos; found = text.find(from, at)) {
-    result.append(text.substr(at, found - at));
-    result.append(to);
-    at = found + from.size();
-  }
-  result.append(text.substr(at));
-  return result;
-}
-
-bool StartsWithIgnoringLetterCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && archive::UpperCaseAscii(text.substr(0, prefix.size())) == archive::UpperCaseAscii(prefix);
-}
+using text::ReplaceAll;
 
 // The command words in the order they are compared; each is four letters
 // and "#", so a word cut short by the end of the address matches none.
@@ -55,20 +40,6 @@ LinkCommand CommandFor(std::string_view word) {
   return LinkCommand::kNone;
 }
 
-// The part of an address before ":" when it is a scheme: a letter, then
-// letters, digits, "+", "-" or "."; at least two characters, so that a
-// drive such as "C:" is not taken for one. Empty when there is none.
-std::string_view SchemeOf(std::string_view address) {
-  std::size_t colon = address.find(':');
-  if (colon == std::string_view::npos || colon < 2) return {};
-  auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-  if (!is_letter(address[0])) return {};
-  for (std::size_t i = 1; i < colon; ++i) {
-    char c = address[i];
-    if (!is_letter(c) && !(c >= '0' && c <= '9') && c != '+' && c != '-' && c != '.') return {};
-  }
-  return address.substr(0, colon);
-}
 
 std::vector<std::string_view> PathComponents(std::string_view path) {
   std::vector<std::string_view> components;
@@ -90,13 +61,13 @@ bool Exists(const std::string& path) {
 // The first name in `folder`, in byte order, equal to `component` when both
 // are upper-cased; empty when there is none or the folder cannot be read.
 std::string NameIgnoringCase(const std::string& folder, std::string_view component) {
-  std::string wanted = archive::UpperCaseAscii(component);
+  std::string wanted = text::UpperCaseAscii(component);
   std::string best;
   std::error_code error;
   std::filesystem::directory_iterator entries(folder, error);
   for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
     std::string name = entries->path().filename().string();
-    if (archive::UpperCaseAscii(name) == wanted && (best.empty() || name < best)) best = std::move(name);
+    if (text::UpperCaseAscii(name) == wanted && (best.empty() || name < best)) best = std::move(name);
   }
   return best;
 }
@@ -111,7 +82,7 @@ std::string JoinPath(const std::string& folder, std::string_view name) {
 }  // namespace
 
 std::string DecodeLinkText(std::string_view text) {
-  return archive::UpperCaseAscii(ReplaceAll(ReplaceAll(text, "%5C", "\\"), "%20", " "));
+  return text::UpperCaseAscii(ReplaceAll(ReplaceAll(text, "%5C", "\\"), "%20", " "));
 }
 
 std::string CurrentPageOf(std::string_view address) {
@@ -123,7 +94,7 @@ LinkDecision DecideLinkAddress(std::string_view address) {
   LinkDecision decision;
   // Upper-casing keeps every position, so the marker's place in the copy is
   // its place in the address.
-  std::size_t marker = archive::UpperCaseAscii(address).find(kCommandMarker);
+  std::size_t marker = text::UpperCaseAscii(address).find(kCommandMarker);
   if (marker == std::string::npos) {
     decision.current_page = CurrentPageOf(address);
     return decision;
@@ -131,7 +102,7 @@ LinkDecision DecideLinkAddress(std::string_view address) {
   decision.is_command = true;
   std::string_view after_marker = address.substr(marker + kCommandMarker.size());
   std::string_view word = after_marker.substr(0, kCommandWordLength);
-  decision.command = CommandFor(archive::UpperCaseAscii(word));
+  decision.command = CommandFor(text::UpperCaseAscii(word));
   if (after_marker.size() > kCommandWordLength)
     decision.argument = DecodeLinkText(after_marker.substr(kCommandWordLength));
   return decision;
@@ -139,7 +110,7 @@ LinkDecision DecideLinkAddress(std::string_view address) {
 
 bool IsBookOwnPage(std::string_view page_address, std::string_view base_location) {
   constexpr std::string_view kMemoryBase = "http://ebook/";
-  if (StartsWithIgnoringLetterCase(page_address, kMemoryBase)) return true;
+  if (text::StartsWithIgnoringAsciiCase(page_address, kMemoryBase)) return true;
   // A base that names no folder ("", "file://", "file:///") would make
   // every address of its kind the book's.
   std::size_t scheme_end = base_location.find("://");
@@ -160,9 +131,10 @@ std::string ReplaceDrivePlaceholders(std::string_view argument, const OpenPlaces
 OpenTarget ResolveOpenArgument(std::string_view decoded_argument, const OpenPlaces& places) {
   std::string argument = ReplaceDrivePlaceholders(decoded_argument, places);
   if (argument.empty()) return {};
-  std::string_view scheme = SchemeOf(argument);
-  if (!scheme.empty())
-    return {OpenTarget::Kind::kAddress, archive::LowerCaseAscii(scheme) + argument.substr(scheme.size())};
+  // A scheme of one letter is a drive, such as "C:".
+  std::string_view scheme = text::SchemeOf(argument);
+  if (scheme.size() >= 2)
+    return {OpenTarget::Kind::kAddress, text::LowerCaseAscii(scheme) + argument.substr(scheme.size())};
   for (char& c : argument)
     if (c == '\\') c = '/';
   if (argument.front() != '/') argument = JoinPath(places.current_folder.empty() ? "/" : places.current_folder, argument);

@@ -5,6 +5,7 @@
 
 #include "archive/entry_format.h"
 #include "contents/toc_node_data.h"
+#include "text/ascii.h"
 
 namespace onebook::viewer {
 namespace {
@@ -102,7 +103,7 @@ std::string PageNameToFind(std::string_view current_page, std::string_view base_
 
 bool NodeNamesPage(const ContentsNode& node, std::string_view name) {
   std::optional<std::string_view> page = contents::PageNameForAddress(node);
-  return page && archive::UpperCaseAscii(*page) == name;
+  return page && text::UpperCaseAscii(*page) == name;
 }
 
 std::vector<const ContentsNode*> SelectionsForSync(const ContentsTree& tree, const ContentsNode* selected,

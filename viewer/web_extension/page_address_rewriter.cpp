@@ -15,6 +15,7 @@
 #include <string>
 
 #include "platform/real_case_address.h"
+#include "text/ascii.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ constexpr char kViewerScheme[] = "ebook:";
 std::string g_book_folder;
 
 bool StartsWithBookPrefix(const char* uri) {
-  return uri != nullptr && g_ascii_strncasecmp(uri, kBookPrefix, std::strlen(kBookPrefix)) == 0;
+  return uri != nullptr && onebook::text::StartsWithIgnoringAsciiCase(uri, kBookPrefix);
 }
 
 gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
