@@ -7,6 +7,7 @@
 // where the archive begins: readers find entries by searching for markers.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,10 @@ inline constexpr std::string_view kSplashTimeEntry = "XSEI.MRVC";
 inline constexpr std::string_view kSplashPictureEntry = "XSE0.MRVC";
 inline constexpr std::string_view kContentsEntry = "XTOC.MRVC";
 inline constexpr std::string_view kLogoEntry = "LOGO.MRVC";
+// The toolbar buttons' pictures, in the buttons' numbering order: Back,
+// Next, Reload, Home, Stop, Search, Print, About, Exit, Content.
+inline constexpr std::array<std::string_view, 10> kButtonPictureEntries = {
+    "B1.MRVC", "B2.MRVC", "B3.MRVC", "B4.MRVC", "B5.MRVC",
+    "B6.MRVC", "B7.MRVC", "B8.MRVC", "B9.MRVC", "B10.MRVC"};
 
 }  // namespace onebook::archive

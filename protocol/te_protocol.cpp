@@ -31,15 +31,12 @@ std::string HtmlEscaped(std::string_view text) {
 
 }  // namespace
 
-bool IsBookAddress(std::string_view address) {
-  return text::StartsWithIgnoringAsciiCase(address, kBookAddressPrefix);
-}
 
 std::string EntryNameOf(std::string_view address) {
   // The name follows "ebook" and the slash after it. Only a lower-case
   // "ebook" counts; without one the name starts after "http:", which
   // matches no entry, so such an address serves an empty page.
-  constexpr std::string_view kHost = "ebook";
+  constexpr std::string_view kHost = kBookHost;
   constexpr size_t kNoHostStart = 5;
   size_t host = address.find(kHost);
   size_t begin = host == std::string_view::npos ? kNoHostStart : host + kHost.size() + 1;

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/book_address.h"
 #include "protocol/memory_stream.h"
 #include "protocol/protocol_types.h"
 
@@ -28,8 +29,6 @@ class BookImage;
 
 namespace onebook::protocol {
 
-// Every address the book answers begins with this, letter case ignored.
-inline constexpr std::string_view kBookAddressPrefix = "http://ebook/";
 
 // The class's identity, kept for reference: nothing here registers classes,
 // the session is handed the factory itself.
@@ -41,9 +40,6 @@ inline constexpr std::string_view kProtocolClassName = "eProtocol";
 // the one the viewer uses; tests substitute their own.
 using EntryLookup = std::function<std::string(std::string_view name)>;
 
-// True when `address` begins with kBookAddressPrefix, ASCII letters compared
-// without regard to case.
-bool IsBookAddress(std::string_view address);
 
 // The entry name a book address asks for: the text after the first
 // lower-case "ebook" and the one character following it (from the sixth

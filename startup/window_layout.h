@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "archive/entry_format.h"
+
 namespace onebook::startup {
 
 // One toolbar button. Rows are in the buttons' numbering order: Back, Next,
@@ -20,12 +22,13 @@ struct ToolbarButtonRow {
   std::string_view picture_entry;
 };
 
-inline constexpr std::size_t kToolbarButtonCount = 10;
+inline constexpr std::size_t kToolbarButtonCount = archive::kButtonPictureEntries.size();
 inline constexpr std::array<ToolbarButtonRow, kToolbarButtonCount> kToolbarButtons = {{
-    {"Back", 1, "B1.MRVC"},   {"Next", 2, "B2.MRVC"},    {"Reload", 3, "B3.MRVC"},
-    {"Home", 4, "B4.MRVC"},   {"Stop", 5, "B5.MRVC"},    {"Search", 6, "B6.MRVC"},
-    {"Print", 7, "B7.MRVC"},  {"About", 8, "B8.MRVC"},   {"Exit", 9, "B9.MRVC"},
-    {"Content", 10, "B10.MRVC"},
+    {"Back", 1, archive::kButtonPictureEntries[0]},    {"Next", 2, archive::kButtonPictureEntries[1]},
+    {"Reload", 3, archive::kButtonPictureEntries[2]},  {"Home", 4, archive::kButtonPictureEntries[3]},
+    {"Stop", 5, archive::kButtonPictureEntries[4]},    {"Search", 6, archive::kButtonPictureEntries[5]},
+    {"Print", 7, archive::kButtonPictureEntries[6]},   {"About", 8, archive::kButtonPictureEntries[7]},
+    {"Exit", 9, archive::kButtonPictureEntries[8]},    {"Content", 10, archive::kButtonPictureEntries[9]},
 }};
 
 // Left-to-right order of the shown buttons, as rows: it differs from the

@@ -68,12 +68,12 @@ std::vector<archive::PendingEntry> ReadBookSource(const std::string& source_fold
     std::string relative = path.lexically_relative(source_folder).generic_string();
     std::string full = path.string();
     if (const ReservedSource* reserved = FindReserved(relative)) {
-      if (std::string_view(reserved->entry) == archive::kContentsEntry) {
+      if (reserved->entry == archive::kContentsEntry) {
         contents_file = full;
         continue;  // converted below, once every page name is known
       }
-      bool settings = std::string_view(reserved->entry) == archive::kSettingsEntry;
-      entries.push_back({reserved->entry, [full, settings] {
+      bool settings = reserved->entry == archive::kSettingsEntry;
+      entries.push_back({std::string(reserved->entry), [full, settings] {
                            std::string bytes = platform::ReadWholeFile(full);
                            return settings ? WithCrLfLineEnds(bytes) : bytes;
                          }});

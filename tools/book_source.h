@@ -5,24 +5,32 @@
 #include <vector>
 
 #include "archive/book_writer.h"
+#include "archive/entry_format.h"
 
 namespace onebook::tools {
 
 // The reserved files at the top of a source folder that become the
 // viewer's internal entries (names compared without regard to case).
 struct ReservedSource {
-  const char* file;
-  const char* entry;
+  std::string_view file;
+  std::string_view entry;
 };
 inline constexpr ReservedSource kReservedSources[] = {
-    {"book.ini", "XSE1.MRVC"},        {"contents.txt", "XTOC.MRVC"},
-    {"splash.bmp", "XSE0.MRVC"},      {"splash-seconds.txt", "XSEI.MRVC"},
-    {"logo.bmp", "LOGO.MRVC"},        {"button1.bmp", "B1.MRVC"},
-    {"button2.bmp", "B2.MRVC"},       {"button3.bmp", "B3.MRVC"},
-    {"button4.bmp", "B4.MRVC"},       {"button5.bmp", "B5.MRVC"},
-    {"button6.bmp", "B6.MRVC"},       {"button7.bmp", "B7.MRVC"},
-    {"button8.bmp", "B8.MRVC"},       {"button9.bmp", "B9.MRVC"},
-    {"button10.bmp", "B10.MRVC"},
+    {"book.ini", archive::kSettingsEntry},
+    {"contents.txt", archive::kContentsEntry},
+    {"splash.bmp", archive::kSplashPictureEntry},
+    {"splash-seconds.txt", archive::kSplashTimeEntry},
+    {"logo.bmp", archive::kLogoEntry},
+    {"button1.bmp", archive::kButtonPictureEntries[0]},
+    {"button2.bmp", archive::kButtonPictureEntries[1]},
+    {"button3.bmp", archive::kButtonPictureEntries[2]},
+    {"button4.bmp", archive::kButtonPictureEntries[3]},
+    {"button5.bmp", archive::kButtonPictureEntries[4]},
+    {"button6.bmp", archive::kButtonPictureEntries[5]},
+    {"button7.bmp", archive::kButtonPictureEntries[6]},
+    {"button8.bmp", archive::kButtonPictureEntries[7]},
+    {"button9.bmp", archive::kButtonPictureEntries[8]},
+    {"button10.bmp", archive::kButtonPictureEntries[9]},
 };
 
 class BookSourceError : public std::runtime_error {

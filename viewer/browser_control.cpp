@@ -5,55 +5,14 @@
 #include <cstring>
 
 #include "platform/real_case_address.h"
-#include "text/ascii.h"
+#include "protocol/book_address.h"
+#include "protocol/content_type.h"
 
 namespace onebook::viewer {
-namespace {
 
-constexpr std::string_view kBookPrefix = "http://ebook/";
-constexpr std::string_view kViewerScheme = "ebook";
-
-using text::StartsWithIgnoringAsciiCase;
-
-std::string UpperExtension(std::string_view name) {
-  name = name.substr(0, name.find_first_of("?#"));
-  auto slash = name.rfind('/');
-  if (slash != std::string_view::npos) name.remove_prefix(slash + 1);
-  auto dot = name.rfind('.');
-  if (dot == std::string_view::npos) return {};
-  return text::UpperCaseAscii(name.substr(dot));
-}
-
-}  // namespace
-
-std::string ToViewerAddress(std::string_view webkit_uri) {
-  if (StartsWithIgnoringAsciiCase(webkit_uri, "ebook:"))
-    return "http:" + std::string(webkit_uri.substr(kViewerScheme.size() + 1));
-  return std::string(webkit_uri);
-}
-
-std::string ToWebKitAddress(std::string_view address) {
-  if (StartsWithIgnoringAsciiCase(address, kBookPrefix))
-    return std::string(kViewerScheme) + ":" + std::string(address.substr(std::strlen("http:")));
-  return std::string(address);
-}
-
-std::string ContentTypeForName(std::string_view name) {
-  static const struct {
-    const char* extension;
-    const char* type;
-  } kTypes[] = {
-      {".HTM", "text/html"},       {".HTML", "text/html"},   {".TXT", "text/plain; charset=utf-8"},
-      {".CSS", "text/css"},        {".JS", "text/javascript"}, {".PNG", "image/png"},
-      {".GIF", "image/gif"},       {".JPG", "image/jpeg"},   {".JPEG", "image/jpeg"},
-      {".SVG", "image/svg+xml"},   {".BMP", "image/bmp"},    {".ICO", "image/x-icon"},
-      {".WEBP", "image/webp"},     {".PDF", "application/pdf"},
-  };
-  std::string extension = UpperExtension(name);
-  for (const auto& known : kTypes)
-    if (extension == known.extension) return known.type;
-  return {};
-}
+using protocol::kViewerScheme;
+using protocol::ToViewerAddress;
+using protocol::ToWebKitAddress;
 
 BrowserControl::BrowserControl(const std::string& extension_folder, PageServer serve_page)
     : serve_page_(std::move(serve_page)) {
@@ -152,7 +111,7 @@ void BrowserControl::ServeSchemeRequest(WebKitURISchemeRequest* request, gpointe
   g_bytes_unref(bytes);
   auto response = platform::GObjectHandle<WebKitURISchemeResponse>::Adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-  std::string type = ContentTypeForName(webkit_uri_scheme_request_get_path(request));
+  std::string type = protocol::ContentTypeForName(webkit_uri_scheme_request_get_path(request));
   if (!type.empty()) webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   // Pages address the book both as http://ebook/ and, once rewritten, in
   // the viewer's scheme: to the web view these are two origins, and a

@@ -1,9 +1,9 @@
 // WebBrowser1: the web view the viewer drives, over WebKitGTK.
 //
-// The rest of the viewer speaks of pages as "http://ebook/NAME". WebKit
-// refuses handlers for "http", so underneath the book is served in a scheme
-// of the viewer's own ("ebook:"); this class translates at its edges, and
-// every address it hands out or accepts is in the http://ebook/ form.
+// The rest of the viewer speaks of pages as "http://ebook/NAME", while WebKit
+// loads them in the viewer's own scheme (protocol/book_address.h): this
+// class translates at its edges, and every address it hands out or accepts
+// is in the http://ebook/ form.
 #pragma once
 
 #include <gtkmm.h>
@@ -19,15 +19,6 @@
 #include "platform/gobject_handle.h"
 
 namespace onebook::viewer {
-
-// "ebook://..." (what WebKit loads) <-> "http://ebook/..." (what the viewer
-// and the book's pages say). Other addresses pass unchanged.
-std::string ToViewerAddress(std::string_view webkit_uri);
-std::string ToWebKitAddress(std::string_view address);
-
-// The content type the viewer states for an entry, by its extension;
-// empty lets WebKit decide from the bytes.
-std::string ContentTypeForName(std::string_view name);
 
 // Commands run on the document shown.
 inline constexpr int kPrintPreviewCommand = 7;  // no command group

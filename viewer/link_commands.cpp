@@ -109,8 +109,7 @@ LinkDecision DecideLinkAddress(std::string_view address) {
 }
 
 bool IsBookOwnPage(std::string_view page_address, std::string_view base_location) {
-  constexpr std::string_view kMemoryBase = "http://ebook/";
-  if (text::StartsWithIgnoringAsciiCase(page_address, kMemoryBase)) return true;
+  if (protocol::IsBookAddress(page_address)) return true;
   // A base that names no folder ("", "file://", "file:///") would make
   // every address of its kind the book's.
   std::size_t scheme_end = base_location.find("://");

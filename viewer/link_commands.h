@@ -15,12 +15,14 @@
 #include <string>
 #include <string_view>
 
+#include "protocol/book_address.h"
+
 namespace onebook::viewer {
 
 inline constexpr std::string_view kCommandMarker = "#DO#";
-// The in-memory base address: CurrentPage drops this many leading bytes of
-// every ordinary address.
-inline constexpr std::size_t kBaseAddressLength = 13;  // "http://ebook/"
+// CurrentPage drops as many leading bytes of every ordinary address as the
+// in-memory base address has.
+inline constexpr std::size_t kBaseAddressLength = protocol::kBookAddress.size();
 
 enum class LinkCommand {
   kNone,      // no word, or a word the viewer does not know: nothing runs

@@ -8,7 +8,7 @@ void TBB1::ActivateMemoryMode() {
   ProtocolFactory = std::make_shared<protocol::ProtocolFactory>(book_);
   InternetSession = std::make_shared<protocol::InternetSession>();
   InternetSession->RegisterNameSpace(ProtocolFactory, "http");
-  BaseLocation = "http://ebook/";
+  BaseLocation = protocol::kBookAddress;
 }
 
 void TBB1::RevokeMemoryMode() {

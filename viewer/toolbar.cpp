@@ -2,6 +2,8 @@
 // builds it from the book's settings.
 #include "viewer/toolbar.h"
 
+#include "archive/entry_format.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -340,7 +342,7 @@ void TBB1::set_toolbar(int32_t width, int32_t height) {
   }
 
   if (settings_.Option(kLogo, '1')) {
-    Image1.set_picture(LoadWindowsBitmap(book_.FindEntry("LOGO.MRVC")));
+    Image1.set_picture(LoadWindowsBitmap(book_.FindEntry(archive::kLogoEntry)));
     if (settings_.Option(kStretchLogo, '1')) Image1.set_stretch(true);
   } else if (settings_.Option(kLogo, '2')) {
     Image1.hide();

@@ -15,27 +15,18 @@
 #include <string>
 
 #include "platform/real_case_address.h"
-#include "text/ascii.h"
+#include "protocol/book_address.h"
 
 namespace {
 
-constexpr char kBookPrefix[] = "http://ebook/";
-constexpr char kViewerScheme[] = "ebook:";
 
 // The book folder's file:// address, ending with "/"; empty in memory mode.
 std::string g_book_folder;
 
-bool StartsWithBookPrefix(const char* uri) {
-  return uri != nullptr && onebook::text::StartsWithIgnoringAsciiCase(uri, kBookPrefix);
-}
-
 gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
-  if (StartsWithBookPrefix(uri)) {
-    // Keep everything after "http:", so host, path, query and fragment
-    // reach the viewer as the page wrote them.
-    std::string rewritten = std::string(kViewerScheme) + (uri + std::strlen("http:"));
-    webkit_uri_request_set_uri(request, rewritten.c_str());
+  if (uri != nullptr && onebook::protocol::IsBookAddress(uri)) {
+    webkit_uri_request_set_uri(request, onebook::protocol::ToWebKitAddress(uri).c_str());
   } else if (!g_book_folder.empty() && uri != nullptr) {
     // The page's own document is the viewer's to correct: rewriting a
     // main-frame load here stalls it.
