@@ -75,13 +75,6 @@ bool IsBookFolderName(std::string_view name) {
          IsFolderNumber(name.substr(dash + 1), kSecondNumberLimit);
 }
 
-std::string UserTemporaryFolder() {
-  const char* tmpdir = std::getenv("TMPDIR");
-  std::string folder = (tmpdir != nullptr && tmpdir[0] == '/') ? tmpdir : "/tmp";
-  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  return folder;
-}
-
 std::string FolderAddress(std::string_view folder_path) {
   std::string address = std::string(kFileScheme) + text::PercentEncodePath(folder_path);
   if (address.back() != '/') address += '/';

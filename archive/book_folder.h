@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "archive/book_image.h"
+#include "platform/file_system.h"
 
 namespace onebook::archive {
 
@@ -17,10 +18,6 @@ inline constexpr unsigned kSecondNumberLimit = 20000;
 std::string BookFolderName(unsigned first, unsigned second);
 // Whether `name` has exactly that form.
 bool IsBookFolderName(std::string_view name);
-
-// The current user's folder for temporary files: $TMPDIR when it names an
-// absolute path, otherwise /tmp. No trailing "/".
-std::string UserTemporaryFolder();
 
 // "file://" address of an absolute folder path, ending with "/", so that
 // entry names append to it; bytes outside the unreserved set are
@@ -37,7 +34,7 @@ std::optional<std::string> FolderPathOfAddress(std::string_view address);
 // exists, so that a failure while extracting still leaves it naming the
 // folder for removal. Errors of inflation and of the file system propagate.
 void ExtractBook(const BookImage& book, std::string& base_location,
-                 const std::string& temporary_folder = UserTemporaryFolder());
+                 const std::string& temporary_folder = platform::UserTemporaryFolder());
 
 // Removes the folder with everything in it, following no symbolic link.
 // Returns whether all of it went; a missing folder gives false.

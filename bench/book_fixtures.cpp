@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_system.h"
+
 namespace onebook::bench {
 namespace {
 
@@ -21,26 +23,6 @@ testing::GeneratedBook Generate(const testing::BookPlan& plan, std::string_view 
                static_cast<double>(book.page_text_bytes) / 1e6, seconds);
   return book;
 }
-
-// A folder for the lookup book's file, removed with it when the run ends.
-class BenchFolder {
- public:
-  BenchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "onebook-bench-XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr, "cannot make a temporary folder");
-    path_ = pattern;
-  }
-  BenchFolder(const BenchFolder&) = delete;
-  BenchFolder& operator=(const BenchFolder&) = delete;
-  ~BenchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 TextBook MakeTextBook(size_t pages, std::string_view what) {
   double seconds = 0;
@@ -90,7 +72,7 @@ const LookupBook& GetLookupBook() {
     }
     book.sample.back() = book.book.names.back();
 
-    static BenchFolder folder;
+    static platform::PrivateFolder folder("onebook-bench-");
     book.path = folder.path() + "/lookup-book.bin";
     testing::WriteBookFile(bytes, book.path);
     return book;

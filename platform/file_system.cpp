@@ -4,11 +4,15 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <random>
+#include <system_error>
 
 namespace onebook::platform {
 namespace {
@@ -32,6 +36,11 @@ const SystemCallTable kRealSystemCalls = {
     .readdir = ::readdir,
     .closedir = ::closedir,
     .chdir = ::chdir,
+    .mmap = ::mmap,
+    .munmap = ::munmap,
+    .madvise = ::madvise,
+    .readlink = ::readlink,
+    .mkdtemp = ::mkdtemp,
 };
 
 SystemCallTable g_system_calls = kRealSystemCalls;
@@ -194,11 +203,50 @@ void AtomicFileWriter::Commit() {
   if (folder) g_system_calls.fsync(folder.get());
 }
 
+std::string UserTemporaryFolder() {
+  const char* tmpdir = std::getenv("TMPDIR");
+  std::string folder = (tmpdir != nullptr && tmpdir[0] == '/') ? tmpdir : "/tmp";
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+PrivateFolder::PrivateFolder(const std::string& prefix) {
+  std::string pattern = text::JoinPath(UserTemporaryFolder(), prefix + "XXXXXX");
+  // mkdtemp makes the folder with mode 0700 and a name no one else holds.
+  if (g_system_calls.mkdtemp(pattern.data()) == nullptr) ThrowFileError("cannot create folder", pattern);
+  path_ = std::move(pattern);
+}
+
+PrivateFolder::~PrivateFolder() {
+  try {
+    FileDescriptor parent = OpenFolder(text::FolderOf(path_));
+    RemoveFolderTreeAt(parent.get(), text::FileNameOf(path_));
+  } catch (const FileError&) {
+  }
+}
+
 std::string OwnProgramPath() {
   std::string path(4096, '\0');
-  ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+  ssize_t length = g_system_calls.readlink("/proc/self/exe", path.data(), path.size());
   path.resize(length > 0 ? static_cast<size_t>(length) : 0);
   return path;
+}
+
+std::string MountPointOf(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path folder = std::filesystem::absolute(path, error).parent_path();
+  if (error) return "/";
+  struct stat info {};
+  if (g_system_calls.fstatat(AT_FDCWD, folder.c_str(), &info, 0) != 0) return "/";
+  const dev_t device = info.st_dev;
+  // Climb while the parent lies on the same device: the last folder reached
+  // is where this file system is mounted.
+  while (folder.has_relative_path()) {
+    std::filesystem::path parent = folder.parent_path();
+    if (g_system_calls.fstatat(AT_FDCWD, parent.c_str(), &info, 0) != 0 || info.st_dev != device) break;
+    folder = parent;
+  }
+  return folder.string();
 }
 
 std::string ReadWholeFile(const std::string& path) {

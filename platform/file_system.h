@@ -1,8 +1,15 @@
 // The operating system behind one narrow table of calls.
 //
-// Everything in the core that touches the file system goes through
-// SystemCalls(), so a test can swap one entry for a stub that fails (a write
-// refused, a folder that cannot be made) and watch how the caller copes.
+// Every call of the display-free core that touches the file system goes
+// through SystemCalls(): opening, reading, writing, mapping and examining
+// files, making, listing and removing folders, locks, the program's own
+// path and the current folder. A test can swap one entry for a stub that
+// fails (a write refused, a folder that cannot be made) and watch how the
+// caller copes.
+//
+// Not covered: the window layer's files, which GTK and WebKit open
+// themselves, and the onebook command's walk of a source folder
+// (std::filesystem), which reads what an author hands it.
 #pragma once
 
 #include <dirent.h>
@@ -46,6 +53,11 @@ struct SystemCallTable {
   struct dirent* (*readdir)(DIR* folder);
   int (*closedir)(DIR* folder);
   int (*chdir)(const char* path);
+  void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
+  int (*munmap)(void* address, size_t length);
+  int (*madvise)(void* address, size_t length, int advice);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+  char* (*mkdtemp)(char* pattern);
 };
 
 // The table in force. Tests may overwrite entries; RestoreSystemCalls() puts
@@ -141,9 +153,34 @@ class AtomicFileWriter {
   bool committed_ = false;
 };
 
+// The current user's folder for temporary files: $TMPDIR when it names an
+// absolute path, otherwise /tmp. No trailing "/".
+std::string UserTemporaryFolder();
+
+// A folder of a fresh name and mode 0700 inside the user's temporary folder,
+// for one run's private files; removed with everything in it when this goes.
+class PrivateFolder {
+ public:
+  // The folder's name is `prefix` followed by six random characters.
+  // Throws FileError when it cannot be made.
+  explicit PrivateFolder(const std::string& prefix);
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  ~PrivateFolder();  // what cannot be removed stays; nothing to tell
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // The running program's own file, as the system started it; empty when it
 // cannot be told.
 std::string OwnProgramPath();
+
+// The mount point of the file system that holds `path`: the highest folder
+// above it on the same device. "/" when nothing better can be found.
+std::string MountPointOf(const std::string& path);
 
 // Reads a whole (small) file; used for source files of a book.
 std::string ReadWholeFile(const std::string& path);

@@ -24,7 +24,7 @@ MappedFile::MappedFile(const std::string& path) : path_(path) {
     throw FileError("cannot read \"" + path + "\": not a regular file", EINVAL);
   size_ = static_cast<size_t>(info.st_size);
   if (size_ == 0) return;  // mmap refuses an empty length; an empty view says it all
-  void* mapping = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+  void* mapping = SystemCalls().mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd.get(), 0);
   if (mapping == MAP_FAILED) {
     int error_number = errno;
     size_ = 0;
@@ -51,7 +51,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
 MappedFile::~MappedFile() { Unmap(); }
 
 void MappedFile::Unmap() {
-  if (data_ != nullptr) ::munmap(const_cast<char*>(data_), size_);
+  if (data_ != nullptr) SystemCalls().munmap(const_cast<char*>(data_), size_);
   data_ = nullptr;
   size_ = 0;
 }
@@ -66,7 +66,7 @@ void MappedFile::DropPages(size_t offset, size_t length) const {
   auto end = begin + length;
   begin = (begin + page - 1) & ~(page - 1);
   end &= ~(page - 1);
-  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+  if (end > begin) SystemCalls().madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
 }  // namespace onebook::platform

@@ -1,11 +1,11 @@
 #include "platform/real_case_address.h"
 
-#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
-#include <memory>
 #include <vector>
 
+#include "platform/file_system.h"
 #include "text/address_text.h"
 #include "text/ascii.h"
 
@@ -14,36 +14,63 @@ namespace {
 
 bool Exists(const std::string& path) {
   struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
+  return SystemCalls().fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-std::optional<std::string> MatchInFolder(const std::string& folder, std::string_view piece) {
-  std::string exact = folder + "/" + std::string(piece);
-  if (Exists(exact)) return std::string(piece);
-  std::unique_ptr<DIR, int (*)(DIR*)> listing(opendir(folder.c_str()), closedir);
-  if (!listing) return std::nullopt;
-  while (struct dirent* entry = readdir(listing.get()))
-    if (text::EqualIgnoringAsciiCase(entry->d_name, piece)) return std::string(entry->d_name);
-  return std::nullopt;
+std::vector<std::string_view> PathPieces(std::string_view path) {
+  std::vector<std::string_view> pieces;
+  while (!path.empty()) {
+    auto slash = path.find('/');
+    std::string_view piece = path.substr(0, slash);
+    path.remove_prefix(slash == std::string_view::npos ? path.size() : slash + 1);
+    if (!piece.empty()) pieces.push_back(piece);
+  }
+  return pieces;
 }
 
 }  // namespace
 
+std::optional<std::string> NameIgnoringCase(const std::string& folder, std::string_view name) {
+  if (Exists(text::JoinPath(folder, name))) return std::string(name);
+  std::optional<std::string> lowest;
+  try {
+    FileDescriptor listing = OpenFolder(folder);
+    for (std::string& candidate : ListFolder(listing.get()))
+      if (text::EqualIgnoringAsciiCase(candidate, name) && (!lowest || candidate < *lowest))
+        lowest = std::move(candidate);
+  } catch (const FileError&) {
+    // A folder that cannot be read means no name.
+  }
+  return lowest;
+}
+
 std::optional<std::string> FindRealCasePath(const std::string& folder, std::string_view relative) {
   std::string resolved;
   std::string current = folder;
-  while (!relative.empty()) {
-    auto slash = relative.find('/');
-    std::string_view piece = relative.substr(0, slash);
-    relative.remove_prefix(slash == std::string_view::npos ? relative.size() : slash + 1);
-    if (piece.empty() || piece == ".") continue;
+  for (std::string_view piece : PathPieces(relative)) {
+    if (piece == ".") continue;
     if (piece == "..") return std::nullopt;  // never out of the folder
-    std::optional<std::string> match = MatchInFolder(current, piece);
+    std::optional<std::string> match = NameIgnoringCase(current, piece);
     if (!match) return std::nullopt;
-    current += "/" + *match;
+    current = text::JoinPath(current, *match);
     if (!resolved.empty()) resolved += '/';
     resolved += *match;
   }
+  return resolved;
+}
+
+std::string ResolvePathIgnoringCase(std::string_view path) {
+  std::vector<std::string_view> pieces = PathPieces(path);
+  std::string resolved = "/";
+  std::size_t i = 0;
+  for (; i < pieces.size(); ++i) {
+    std::string_view piece = pieces[i];
+    std::optional<std::string> match =
+        piece == "." || piece == ".." ? std::string(piece) : NameIgnoringCase(resolved, piece);
+    if (!match) break;
+    resolved = text::JoinPath(resolved, *match);
+  }
+  for (; i < pieces.size(); ++i) resolved = text::JoinPath(resolved, pieces[i]);
   return resolved;
 }
 

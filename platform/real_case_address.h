@@ -1,11 +1,15 @@
 // Pages of a book were written for a file system that ignores letter case,
 // and the book stores its names in capitals: a page asking for
-// "images/pic.png" means the extracted file IMAGES/PIC.PNG. This finds the
-// file a file:// address inside the book folder means when the address
-// differs from it in letter case only.
+// "images/pic.png" means the extracted file IMAGES/PIC.PNG, and an OPEN#
+// link asking for "DOCS\READ ME.TXT" means the reader's docs/Read Me.txt.
+// These find the name on disk that a name differing in letter case means.
 //
-// Self-contained (plain POSIX, no table of calls): the web process's
-// extension uses it too.
+// One rule decides everywhere: a name that exists as written is taken as
+// written; otherwise, of the names in its folder that equal it with ASCII
+// letters folded, the lowest in byte order is taken, so that the answer
+// never depends on the order a folder happens to list its names in.
+//
+// Every look at the disk goes through the platform's table of calls.
 #pragma once
 
 #include <optional>
@@ -14,11 +18,20 @@
 
 namespace onebook::platform {
 
+// The name inside `folder` that `name` means under the rule above; nothing
+// when no name fits or the folder cannot be read.
+std::optional<std::string> NameIgnoringCase(const std::string& folder, std::string_view name);
+
 // `relative` ("/"-separated, not encoded) inside `folder`, with each piece
-// replaced by the name that is there: the exact name when it exists,
-// otherwise the first name equal to it with ASCII letters folded. Nothing
-// when a piece has no match, or when a piece is "..".
+// replaced by the name it means. Empty pieces and "." are dropped. Nothing
+// when a piece means no name, or when a piece is "..".
 std::optional<std::string> FindRealCasePath(const std::string& folder, std::string_view relative);
+
+// `path` (absolute) as it exists on disk: each component that does not exist
+// as written replaced by the name it means. "." and ".." are kept as
+// written; empty components are dropped. From the first component that
+// means no name on, the rest stays as written. Never throws.
+std::string ResolvePathIgnoringCase(std::string_view path);
 
 // For a file:// `address` under `folder_address` (a folder address ending
 // with "/") that names no file as written, the address of the file it

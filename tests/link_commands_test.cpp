@@ -1,5 +1,6 @@
 // Link commands: the address a link carries, and what the viewer makes of it.
 #include "archive/entry_format.h"
+#include "platform/real_case_address.h"
 #include "viewer/link_commands.h"
 
 #include <gtest/gtest.h>
@@ -174,7 +175,7 @@ TEST(OpenCommandTarget, UpperCasedNamesFindTheFilesOnDiskComponentByComponent) {
   // A folder that cannot be read leaves the name as written, without error.
   if (geteuid() != 0) {
     ASSERT_EQ(chmod((root + "/Docs").c_str(), 0), 0);
-    EXPECT_EQ(ResolvePathIgnoringCase(root + "/Docs/SUB"), root + "/Docs/SUB");
+    EXPECT_EQ(platform::ResolvePathIgnoringCase(root + "/Docs/SUB"), root + "/Docs/SUB");
     chmod((root + "/Docs").c_str(), 0700);
   }
 }
@@ -182,14 +183,14 @@ TEST(OpenCommandTarget, UpperCasedNamesFindTheFilesOnDiskComponentByComponent) {
 TEST(OpenCommandTarget, MountPointIsTheHighestFolderOnTheSameDevice) {
   testing::TemporaryFolder folder;
   testing::WriteTestFile(folder.path() + "/a/b/viewer", "x");
-  std::string mount = MountPointOf(folder.path() + "/a/b/viewer");
+  std::string mount = platform::MountPointOf(folder.path() + "/a/b/viewer");
   EXPECT_EQ(folder.path().rfind(mount, 0), 0u) << mount;
   struct stat in_mount {}, in_file {};
   ASSERT_EQ(stat(mount.c_str(), &in_mount), 0);
   ASSERT_EQ(stat(folder.path().c_str(), &in_file), 0);
   EXPECT_EQ(in_mount.st_dev, in_file.st_dev);
-  EXPECT_EQ(MountPointOf("/proc/self/status"), "/proc");
-  EXPECT_EQ(MountPointOf("/"), "/");
+  EXPECT_EQ(platform::MountPointOf("/proc/self/status"), "/proc");
+  EXPECT_EQ(platform::MountPointOf("/"), "/");
 }
 
 }  // namespace

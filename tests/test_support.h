@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/file_system.h"
+
 namespace onebook::testing {
 
 // Stands in for the viewer's executable: holds the start marker once,
@@ -24,16 +26,9 @@ std::string Entry(std::string_view name, std::string_view content);
 std::string Book(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // A fresh temporary folder, removed with everything in it on destruction.
-class TemporaryFolder {
+class TemporaryFolder : public platform::PrivateFolder {
  public:
-  TemporaryFolder();
-  TemporaryFolder(const TemporaryFolder&) = delete;
-  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
-  ~TemporaryFolder();
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
+  TemporaryFolder() : platform::PrivateFolder("onebook-test-") {}
 };
 
 // Writes a file (making its folders), for source trees built in a test.

@@ -81,6 +81,13 @@ std::string FileNameOf(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
+std::string JoinPath(std::string_view folder, std::string_view name) {
+  std::string path(folder);
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(name);
+  return path;
+}
+
 std::string_view SchemeOf(std::string_view address) {
   std::size_t colon = address.find(':');
   if (colon == std::string_view::npos || colon == 0 || !IsAsciiLetter(address[0])) return {};

@@ -28,6 +28,8 @@ std::optional<std::string> PercentDecodeStrict(std::string_view text);
 std::string FolderOf(std::string_view path);
 // What follows the last "/", or the whole path when it has none.
 std::string FileNameOf(std::string_view path);
+// `name` inside `folder`: joined by one "/" unless the folder ends in one.
+std::string JoinPath(std::string_view folder, std::string_view name);
 
 // The scheme of an address as written, without its ":": a letter, then
 // letters, digits, "+", "-" or ".". Empty when the address has none. A

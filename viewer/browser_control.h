@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
 #include "platform/gobject_handle.h"
 
 namespace onebook::viewer {
@@ -87,13 +88,7 @@ class BrowserControl {
   void ShowFindDialog();
   void ShowPrintPreview();
   void ShowPreviewWindow();
-
-  // A print preview's PDF, in a private folder, for as long as it is shown.
-  struct PreviewFiles {
-    std::string folder;
-    std::string pdf;
-    ~PreviewFiles();
-  };
+  std::string PreviewPdfPath() const;
 
   PageServer serve_page_;
   platform::GObjectHandle<WebKitWebContext> context_;
@@ -106,7 +101,8 @@ class BrowserControl {
   std::unique_ptr<Gtk::Dialog> find_dialog_;
   Gtk::Label* find_status_ = nullptr;  // in find_dialog_; the finder's signals point at it
   platform::GObjectHandle<WebKitPrintOperation> preview_operation_;
-  std::unique_ptr<PreviewFiles> preview_files_;
+  // A print preview's PDF, in a private folder, for as long as it is shown.
+  std::unique_ptr<platform::PrivateFolder> preview_folder_;
   std::unique_ptr<Gtk::Window> preview_window_;
   std::string book_folder_;  // file:// address in book-folder mode, else empty
   bool load_redirected_ = false;  // the failed load just replaced by its real-case file

@@ -1,10 +1,5 @@
 // The two commands the viewer runs on the page shown: print preview and the
 // find dialog.
-#include <glib/gstdio.h>
-#include <unistd.h>
-
-#include <cerrno>
-
 #include "viewer/browser_control.h"
 
 namespace onebook::viewer {
@@ -48,23 +43,20 @@ void BrowserControl::ShowFindDialog() {
   find_dialog_->present();
 }
 
-BrowserControl::PreviewFiles::~PreviewFiles() {
-  if (!pdf.empty()) g_unlink(pdf.c_str());
-  if (!folder.empty()) g_rmdir(folder.c_str());
-}
-
 void BrowserControl::ShowPrintPreview() {
   preview_window_.reset();
-  preview_files_ = std::make_unique<PreviewFiles>();
-  std::string pattern = std::string(g_get_tmp_dir()) + "/onebook-preview-XXXXXX";
-  if (g_mkdtemp(pattern.data()) == nullptr) return;
-  preview_files_->folder = pattern;
-  preview_files_->pdf = pattern + "/preview.pdf";
+  preview_folder_.reset();
+  try {
+    preview_folder_ = std::make_unique<platform::PrivateFolder>("onebook-preview-");
+  } catch (const platform::FileError&) {
+    return;  // no place for the preview: the command does not happen
+  }
+  const std::string pdf = PreviewPdfPath();
 
   auto settings = platform::GObjectHandle<GtkPrintSettings>::Adopt(gtk_print_settings_new());
   gtk_print_settings_set_printer(settings.get(), "Print to File");
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
-  gchar* uri = g_filename_to_uri(preview_files_->pdf.c_str(), nullptr, nullptr);
+  gchar* uri = g_filename_to_uri(pdf.c_str(), nullptr, nullptr);
   gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri);
   g_free(uri);
   preview_operation_ =
@@ -78,10 +70,12 @@ void BrowserControl::ShowPrintPreview() {
   webkit_print_operation_print(preview_operation_.get());
 }
 
+std::string BrowserControl::PreviewPdfPath() const { return preview_folder_->path() + "/preview.pdf"; }
+
 // Shows the printed PDF in a window of its own, with a button that prints
 // the page for real. The PDF is removed when the window closes.
 void BrowserControl::ShowPreviewWindow() {
-  if (!preview_files_) return;
+  if (!preview_folder_) return;
   preview_window_ = std::make_unique<Gtk::Window>();
   Gtk::Window& window = *preview_window_;
   window.set_title("Print preview");
@@ -94,13 +88,13 @@ void BrowserControl::ShowPreviewWindow() {
     webkit_print_operation_run_dialog(dialog.get(), preview_window_->gobj());
   });
   GtkWidget* pdf_view = webkit_web_view_new();
-  gchar* pdf_uri = g_filename_to_uri(preview_files_->pdf.c_str(), nullptr, nullptr);
+  gchar* pdf_uri = g_filename_to_uri(PreviewPdfPath().c_str(), nullptr, nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(pdf_view), pdf_uri);
   g_free(pdf_uri);
   box->pack_start(*print, Gtk::PACK_SHRINK);
   box->pack_start(*Gtk::manage(Glib::wrap(pdf_view)), Gtk::PACK_EXPAND_WIDGET);
   window.add(*box);
-  window.signal_hide().connect([this] { preview_files_.reset(); });
+  window.signal_hide().connect([this] { preview_folder_.reset(); });
   window.show_all();
 }
 

@@ -1,14 +1,8 @@
 #include "viewer/link_commands.h"
 
-#include "archive/entry_format.h"
-
-#include <sys/stat.h>
-
 #include <array>
-#include <filesystem>
-#include <system_error>
-#include <utility>
-#include <vector>
+
+#include "platform/real_case_address.h"
 #include "text/address_text.h"
 #include "text/ascii.h"
 
@@ -40,44 +34,6 @@ LinkCommand CommandFor(std::string_view word) {
   return LinkCommand::kNone;
 }
 
-
-std::vector<std::string_view> PathComponents(std::string_view path) {
-  std::vector<std::string_view> components;
-  std::size_t at = 0;
-  while (at <= path.size()) {
-    std::size_t slash = path.find('/', at);
-    if (slash == std::string_view::npos) slash = path.size();
-    if (slash > at) components.push_back(path.substr(at, slash - at));
-    at = slash + 1;
-  }
-  return components;
-}
-
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return lstat(path.c_str(), &info) == 0;
-}
-
-// The first name in `folder`, in byte order, equal to `component` when both
-// are upper-cased; empty when there is none or the folder cannot be read.
-std::string NameIgnoringCase(const std::string& folder, std::string_view component) {
-  std::string wanted = text::UpperCaseAscii(component);
-  std::string best;
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    std::string name = entries->path().filename().string();
-    if (text::UpperCaseAscii(name) == wanted && (best.empty() || name < best)) best = std::move(name);
-  }
-  return best;
-}
-
-std::string JoinPath(const std::string& folder, std::string_view name) {
-  std::string path = folder;
-  if (path.empty() || path.back() != '/') path += '/';
-  path.append(name);
-  return path;
-}
 
 }  // namespace
 
@@ -136,44 +92,8 @@ OpenTarget ResolveOpenArgument(std::string_view decoded_argument, const OpenPlac
     return {OpenTarget::Kind::kAddress, text::LowerCaseAscii(scheme) + argument.substr(scheme.size())};
   for (char& c : argument)
     if (c == '\\') c = '/';
-  if (argument.front() != '/') argument = JoinPath(places.current_folder.empty() ? "/" : places.current_folder, argument);
-  return {OpenTarget::Kind::kFile, ResolvePathIgnoringCase(argument)};
-}
-
-std::string ResolvePathIgnoringCase(std::string_view path) {
-  std::vector<std::string_view> components = PathComponents(path);
-  std::string resolved = "/";
-  std::size_t i = 0;
-  for (; i < components.size(); ++i) {
-    std::string_view component = components[i];
-    std::string as_written = JoinPath(resolved, component);
-    if (component == "." || component == ".." || Exists(as_written)) {
-      resolved = std::move(as_written);
-      continue;
-    }
-    std::string found = NameIgnoringCase(resolved, component);
-    if (found.empty()) break;
-    resolved = JoinPath(resolved, found);
-  }
-  for (; i < components.size(); ++i) resolved = JoinPath(resolved, components[i]);
-  return resolved;
-}
-
-std::string MountPointOf(const std::string& path) {
-  std::error_code error;
-  std::filesystem::path folder = std::filesystem::absolute(path, error).parent_path();
-  if (error) return "/";
-  struct stat info {};
-  if (stat(folder.c_str(), &info) != 0) return "/";
-  const dev_t device = info.st_dev;
-  // Climb while the parent lies on the same device: the last folder reached
-  // is where this file system is mounted.
-  while (folder.has_relative_path()) {
-    std::filesystem::path parent = folder.parent_path();
-    if (stat(parent.c_str(), &info) != 0 || info.st_dev != device) break;
-    folder = parent;
-  }
-  return folder.string();
+  if (argument.front() != '/') argument = text::JoinPath(places.current_folder.empty() ? "/" : places.current_folder, argument);
+  return {OpenTarget::Kind::kFile, platform::ResolvePathIgnoringCase(argument)};
 }
 
 }  // namespace onebook::viewer

@@ -89,19 +89,7 @@ std::string ReplaceDrivePlaceholders(std::string_view argument, const OpenPlaces
 // with only its scheme lower-cased, since desktops look handlers up by the
 // lower-case scheme; anything else is a path whose backslashes are folder
 // separators, made absolute against the current folder and resolved with
-// ResolvePathIgnoringCase.
+// platform::ResolvePathIgnoringCase.
 OpenTarget ResolveOpenArgument(std::string_view decoded_argument, const OpenPlaces& places);
-
-// `path` (absolute) as it exists on disk: as written when it exists so;
-// otherwise each component that does not exist as written is replaced by
-// the first name in its folder (in byte order) that equals it when both are
-// upper-cased. From the first component that has no such name on, the rest
-// stays as written. Empty components are dropped. Never throws for a
-// folder that cannot be read.
-std::string ResolvePathIgnoringCase(std::string_view path);
-
-// The mount point of the file system that holds `path`: the highest folder
-// above it on the same device. "/" when nothing better can be found.
-std::string MountPointOf(const std::string& path);
 
 }  // namespace onebook::viewer

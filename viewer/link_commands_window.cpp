@@ -63,7 +63,7 @@ void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool& cancel) {
 
 void TBB1::OpenLinkArgument(const std::string& argument) {
   OpenPlaces places;
-  places.viewer_mount_point = MountPointOf(ViewerFile());
+  places.viewer_mount_point = platform::MountPointOf(ViewerFile());
   places.current_folder = CurrentFolder();
   OpenTarget target = ResolveOpenArgument(argument, places);
   if (target.kind == OpenTarget::Kind::kNothing || !OpenWithDesktop) return;

@@ -1,26 +1,24 @@
 // The web-process extension travels inside the viewer's executable, so that
 // a book stays one file. WebKit loads extensions only from a folder on disk:
-// this writes it into a private folder for the run and removes both again.
+// this writes it into a private folder for the run, removed again with it.
 #pragma once
 
 #include <string>
+
+#include "platform/file_system.h"
 
 namespace onebook::viewer {
 
 class WebExtensionFolder {
  public:
-  // Creates a fresh folder (mode 0700) under the user's temporary folder
-  // and writes the extension into it. Throws platform::FileError.
+  // Makes a fresh private folder and writes the extension into it. Throws
+  // platform::FileError.
   WebExtensionFolder();
-  WebExtensionFolder(const WebExtensionFolder&) = delete;
-  WebExtensionFolder& operator=(const WebExtensionFolder&) = delete;
-  ~WebExtensionFolder();  // removes the file and the folder
 
-  const std::string& path() const { return folder_; }
+  const std::string& path() const { return folder_.path(); }
 
  private:
-  std::string folder_;
-  std::string file_;
+  platform::PrivateFolder folder_{"onebook-"};
 };
 
 }  // namespace onebook::viewer
