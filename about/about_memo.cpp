@@ -2,7 +2,7 @@
 
 namespace onebook::about {
 
-std::vector<std::string> AboutMemoLines(const startup::BookSettings& settings) {
+std::vector<std::string> AboutMemoLines(const settings::BookSettings& settings) {
   std::vector<std::string> lines{""};
   for (const std::string* value : {&settings.BookTitle, &settings.BookNumber, &settings.author, &settings.web,
                                    &settings.email, &settings.about}) {

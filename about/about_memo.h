@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/book_settings.h"
+#include "settings/book_settings.h"
 
 namespace onebook::about {
 
@@ -13,6 +13,6 @@ namespace onebook::about {
 // title, book number, author, web address, e-mail address and free text
 // that is not empty, the value followed by one empty line. Values are shown
 // as written, with no label.
-std::vector<std::string> AboutMemoLines(const startup::BookSettings& settings);
+std::vector<std::string> AboutMemoLines(const settings::BookSettings& settings);
 
 }  // namespace onebook::about

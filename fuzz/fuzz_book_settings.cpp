@@ -9,7 +9,7 @@
 
 #include "archive/entry_format.h"
 #include "fuzz/fuzz_support.h"
-#include "startup/book_settings.h"
+#include "settings/book_settings.h"
 #include "text/ascii.h"
 
 namespace onebook::fuzzing {
@@ -52,10 +52,10 @@ std::optional<int32_t> ReferenceWholeNumber(std::string_view text) {
 }
 
 void CheckWholeNumber(std::string_view text) {
-  std::optional<int32_t> parsed = startup::ParseWholeNumber(text);
+  std::optional<int32_t> parsed = settings::ParseWholeNumber(text);
   FUZZ_CHECK(parsed == ReferenceWholeNumber(text));
   // Whatever is a number reads back the same from its decimal form.
-  if (parsed) FUZZ_CHECK(startup::ParseWholeNumber(std::to_string(*parsed)) == parsed);
+  if (parsed) FUZZ_CHECK(settings::ParseWholeNumber(std::to_string(*parsed)) == parsed);
 }
 
 // The first "[section]" line and the first "key=" line of the input, so
@@ -83,37 +83,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace onebook::fuzzing;
   std::string_view input = AsText(data, size);
 
-  startup::BookSettings settings = startup::ReadBookSettings(input);
+  settings::BookSettings settings = settings::ReadBookSettings(input);
   FUZZ_CHECK(text::TrimControlAndBlank(settings.BookTitle) == settings.BookTitle);
-  if (!settings.Option(startup::option_position::kPageTurning, '1'))
+  if (!settings.options.turns_pages)
     FUZZ_CHECK(settings.page_turning_interval == 0);
-  int64_t period = startup::PageTurningMilliseconds(settings);
+  int64_t period = settings::PageTurningMilliseconds(settings);
   FUZZ_CHECK(period == (settings.page_turning_interval > 0 ? int64_t{settings.page_turning_interval} * 1000 : 0));
 
   // Every row of the table holds the value the settings hold; numbers are
   // decimal that reads back.
-  for (const startup::SettingRow& row : startup::SettingRows(settings)) {
+  for (const settings::SettingRow& row : settings::SettingRows(settings)) {
     FUZZ_CHECK(row.value.size() <= std::max(input.size(), size_t{32}));
-    if (row.key == "width") FUZZ_CHECK(startup::ParseWholeNumber(row.value) == settings.window_width);
+    if (row.key == "width") FUZZ_CHECK(settings::ParseWholeNumber(row.value) == settings.window_width);
     if (row.key == "interval")
-      FUZZ_CHECK(startup::ParseWholeNumber(row.value) == settings.page_turning_interval);
+      FUZZ_CHECK(settings::ParseWholeNumber(row.value) == settings.page_turning_interval);
   }
 
-  startup::SettingsText text = startup::SettingsText::Parse(input);
+  settings::SettingsText text = settings::SettingsText::Parse(input);
   auto [section, key] = SectionAndKeyOf(input);
   std::optional<std::string_view> value = text.Find(section, key);
   if (value) {
-    FUZZ_CHECK(value->size() <= startup::SettingsText::kMaxLineLength);
+    FUZZ_CHECK(value->size() <= settings::SettingsText::kMaxLineLength);
     FUZZ_CHECK(input.find(*value) != std::string_view::npos);
     FUZZ_CHECK(text.ReadText(section, key, "default") == *value);
-    FUZZ_CHECK(text.ReadWholeNumber(section, key, 7) == startup::ParseWholeNumber(*value).value_or(7));
+    FUZZ_CHECK(text.ReadWholeNumber(section, key, 7) == settings::ParseWholeNumber(*value).value_or(7));
   }
 
   CheckWholeNumber(input);
   if (value) CheckWholeNumber(*value);
-  for (size_t position = 0; position <= std::min<size_t>(input.size() + 1, 40); ++position) {
-    bool expected = position >= 1 && position <= input.size() && input[position - 1] == 'X';
-    FUZZ_CHECK(startup::OptionIs(input, position, 'X') == expected);
-  }
+  settings::BookOptions options = settings::DecodeOptionString(input);
+  FUZZ_CHECK(options.given == !input.empty());
+  for (size_t button = 0; button < settings::kOptionButtonCount; ++button)
+    FUZZ_CHECK(options.shows_button[button] == (button < input.size() && input[button] == '1'));
   return 0;
 }

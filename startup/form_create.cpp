@@ -5,8 +5,6 @@
 
 namespace onebook::viewer {
 
-using namespace startup::option_position;
-
 void TBB1::FormCreate() {
   try {
     RunFormCreateSteps();
@@ -21,12 +19,12 @@ void TBB1::RunFormCreateSteps() {
   CanGoBack = CanGoForward = FirstPageLoaded = false;
 
   std::string settings_text = book_.FindEntry(archive::kSettingsEntry);
-  settings_ = startup::ReadBookSettings(settings_text);
+  settings_ = settings::ReadBookSettings(settings_text);
   // Books made on Windows hold their texts in its code page; the settings
   // text tells which, and pages without a charset of their own follow it.
-  encoding_ = startup::BookTextEncoding::ForBook(settings_text);
+  encoding_ = settings::BookTextEncoding::ForBook(settings_text);
   WebBrowser1().SetDefaultCharset(encoding_.web_charset());
-  Timer1.set_interval(startup::PageTurningMilliseconds(settings_));
+  Timer1.set_interval(settings::PageTurningMilliseconds(settings_));
   ApplyWindowFrame();
   ApplyButtonCaptions();
   SetSearchCaptions();
@@ -36,22 +34,22 @@ void TBB1::RunFormCreateSteps() {
     set_title(encoding_.ToDisplay(settings_.BookTitle));
     ApplicationTitle() = encoding_.ToDisplay(settings_.BookTitle);
   }
-  if (settings_.OptionString.empty()) return;
+  if (!settings_.options.given) return;
 
-  if (settings_.Option(kToolbarAtBottom, '1')) layout_.reorder_child(Panel1, 1);
+  if (settings_.options.toolbar_at_bottom) layout_.reorder_child(Panel1, 1);
   set_toolbar(settings_.buttonwidth, settings_.buttonheight);
   if (!settings_.StartMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.StartMessage));
 
   if (settings_.UseTOC) extract_olista();
   if (settings_.UseTOCauto) SpeedButton12Click();  // the panel shows even with no contents
 
-  bool folder_mode = settings_.Option(kBookFolderMode, '1');
+  bool folder_mode = settings_.options.serving == settings::ServingMode::kBookFolder;
   if (folder_mode)
     ActivateFolderMode();
   else
     ActivateMemoryMode();
   std::string first = FirstAddress();
-  if (settings_.Option(kPageSequence, '1')) {
+  if (settings_.options.back_next == settings::BackNextMode::kContentsOrder) {
     // The book opens on its first contents node's page, which selecting
     // the node opens; with no contents no page opens.
     TOCtree.Select(FirstNode(TOCtree.Items()));
@@ -61,7 +59,7 @@ void TBB1::RunFormCreateSteps() {
   // Pages from files: the window shows once the first one has loaded.
   if (folder_mode) WaitForFirstPage();
 
-  if (settings_.Option(kPageTurning, '1')) Timer1.set_enabled(true);
+  if (settings_.options.turns_pages) Timer1.set_enabled(true);
 }
 
 std::string TBB1::FirstAddress() const {

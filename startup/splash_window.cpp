@@ -1,7 +1,7 @@
 #include "startup/splash_window.h"
 
 #include "archive/entry_format.h"
-#include "startup/splash_timing.h"
+#include "settings/splash_timing.h"
 #include "viewer/windows_bitmap.h"
 
 namespace onebook::startup {
@@ -40,7 +40,7 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
 void TSplashScreen::FormCreate(const archive::BookImage& book) {
   const std::string picture = book.FindEntry(archive::kSplashPictureEntry);
   const std::string display_time = book.FindEntry(archive::kSplashTimeEntry);
-  interval_ = SplashMilliseconds(display_time);
+  interval_ = settings::SplashMilliseconds(display_time);
   timer_ = Glib::signal_timeout().connect(
       [this] {
         Timer1Timer();

@@ -8,7 +8,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 TEST(AboutMemo, EachValuePresentIsFollowedByAnEmptyLine) {
-  startup::BookSettings settings;
+  settings::BookSettings settings;
   settings.BookTitle = "Title";
   settings.author = "Author";
   EXPECT_EQ(AboutMemoLines(settings), (Lines{"", "Title", "", "Author", ""}));
@@ -22,8 +22,8 @@ TEST(AboutMemo, EachValuePresentIsFollowedByAnEmptyLine) {
 }
 
 TEST(AboutMemo, DefaultTitleShowsAndNothingElseGivesOneEmptyLine) {
-  EXPECT_EQ(AboutMemoLines(startup::BookSettings{}), (Lines{"", "MORVEL eBook", ""}));
-  startup::BookSettings empty;
+  EXPECT_EQ(AboutMemoLines(settings::BookSettings{}), (Lines{"", "MORVEL eBook", ""}));
+  settings::BookSettings empty;
   empty.BookTitle.clear();
   EXPECT_EQ(AboutMemoLines(empty), Lines{""});
 }

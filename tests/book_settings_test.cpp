@@ -5,13 +5,11 @@
 
 #include "archive/book_image.h"
 #include "archive/zlib_codec.h"
-#include "startup/book_settings.h"
+#include "settings/book_settings.h"
 #include "tests/test_support.h"
 
-namespace onebook::startup {
+namespace onebook::settings {
 namespace {
-
-using namespace option_position;
 
 // Settings text with CR LF line ends, as the book builder writes it.
 std::string CrLf(const std::vector<std::string>& lines) {
@@ -155,43 +153,67 @@ TEST(SettingsText, YesNoIsAnyNonzeroNumber) {
 
 // --- Option string -------------------------------------------------------
 
-TEST(OptionString, PositionsCountFromOneAndNothingLiesBeyondTheEnd) {
-  EXPECT_TRUE(OptionIs("10", 1, '1'));
-  EXPECT_TRUE(OptionIs("10", 2, '0'));
-  EXPECT_FALSE(OptionIs("10", 0, '1'));
-  EXPECT_FALSE(OptionIs("10", 3, '0'));
-  EXPECT_FALSE(OptionIs("10", 3, '\0'));
-  EXPECT_FALSE(OptionIs("", 1, '0'));
+TEST(OptionString, DecodesEachPositionIntoItsField) {
+  using L = LogoChoice;
+  using M = ServingMode;
+  using N = BackNextMode;
+  // A string holding `c` at `position` (counted from 1) and "x" before it.
+  auto at = [](std::size_t position, char c) { return std::string(position - 1, 'x') + c; };
+  auto decoded = [](std::string_view options) { return DecodeOptionString(options); };
+  BookOptions none;  // every field as an absent position leaves it
+  EXPECT_EQ(decoded(""), none);
+  EXPECT_FALSE(decoded("").given);
+  EXPECT_TRUE(decoded("x").given);
+
+  for (std::size_t button = 0; button < kOptionButtonCount; ++button) {
+    BookOptions one = decoded(at(button + 1, '1'));
+    for (std::size_t other = 0; other < kOptionButtonCount; ++other)
+      EXPECT_EQ(one.shows_button[other], other == button) << button << " " << other;
+    EXPECT_FALSE(decoded(at(button + 1, '2')).shows_button[button]);  // only "1" shows a button
+  }
+  struct Choice {
+    std::size_t position;
+    char c;
+    bool (*holds)(const BookOptions&);
+  } choices[] = {
+      {11, '1', [](const BookOptions& o) { return o.blocks_page_input; }},
+      {16, '1', [](const BookOptions& o) { return o.logo == L::kFromBook; }},
+      {16, '2', [](const BookOptions& o) { return o.logo == L::kHidden; }},
+      {16, '0', [](const BookOptions& o) { return o.logo == L::kBuiltIn; }},
+      {17, '1', [](const BookOptions& o) { return o.stretches_logo; }},
+      {18, '1', [](const BookOptions& o) { return o.serving == M::kBookFolder; }},
+      {18, '0', [](const BookOptions& o) { return o.serving == M::kMemory; }},
+      {18, '2', [](const BookOptions& o) { return o.serving == M::kMemory; }},
+      {19, '1', [](const BookOptions& o) { return o.hides_toolbar; }},
+      {20, '1', [](const BookOptions& o) { return o.back_next == N::kContentsOrder; }},
+      {20, '0', [](const BookOptions& o) { return o.back_next == N::kHistory; }},
+      {20, '2', [](const BookOptions& o) { return o.back_next == N::kNeither; }},
+      {27, '1', [](const BookOptions& o) { return o.turns_pages; }},
+      {34, '1', [](const BookOptions& o) { return o.toolbar_at_bottom; }},
+  };
+  for (const Choice& c : choices) {
+    EXPECT_TRUE(c.holds(decoded(at(c.position, c.c)))) << c.position << " " << c.c;
+    // One position short, the same string switches nothing.
+    EXPECT_EQ(decoded(at(c.position, c.c).substr(0, c.position - 1)), decoded(std::string(c.position - 1, 'x')));
+  }
+  EXPECT_EQ(decoded(std::string(19, 'x')).back_next, N::kNeither);  // position 20 absent
 }
 
 TEST(OptionString, SampleValueDecodesIntoItsFeatures) {
   BookSettings s = ReadBookSettings(CrLf({"[cSettings]", "DATA=0000000000101002000000http00220010"}));
   ASSERT_EQ(s.OptionString.size(), 34u);
-  for (size_t button = kBackButton; button <= kContentButton; ++button)
-    EXPECT_FALSE(s.Option(button, '1')) << button;
-  EXPECT_TRUE(s.Option(kBlockBrowserInput, '1'));
-  EXPECT_TRUE(s.Option(kLogo, '2'));  // logo hidden
-  EXPECT_FALSE(s.Option(kStretchLogo, '1'));
-  EXPECT_FALSE(s.Option(kBookFolderMode, '1'));  // memory mode...
-  EXPECT_TRUE(s.Option(kBookFolderMode, '0'));   // ...whose registration is revoked at the end
-  EXPECT_FALSE(s.Option(kNoToolbar, '1'));
-  EXPECT_TRUE(s.Option(kPageSequence, '0'));  // Back and Next follow the history
-  EXPECT_FALSE(s.Option(kPageTurning, '1'));
+  const BookOptions& o = s.options;
+  EXPECT_EQ(o.shows_button, (std::array<bool, kOptionButtonCount>{}));
+  EXPECT_TRUE(o.blocks_page_input);
+  EXPECT_EQ(o.logo, LogoChoice::kHidden);
+  EXPECT_FALSE(o.stretches_logo);
+  EXPECT_EQ(o.serving, ServingMode::kMemory);
+  EXPECT_FALSE(o.hides_toolbar);
+  EXPECT_EQ(o.back_next, BackNextMode::kHistory);
+  EXPECT_FALSE(o.turns_pages);
   EXPECT_EQ(s.page_turning_interval, 0);
-  EXPECT_TRUE(s.Option(kWindowBorder, '2'));     // sizeable
-  EXPECT_TRUE(s.Option(kWindowPlacement, '2'));  // maximised
-  EXPECT_TRUE(s.Option(kMinimiseButton, '0'));
-  EXPECT_TRUE(s.Option(kMaximiseButton, '0'));
-  EXPECT_FALSE(s.Option(kSystemMenu, '0'));
-  EXPECT_FALSE(s.Option(kToolbarAtBottom, '1'));
-}
-
-TEST(OptionString, PositionsBeyondAShortValueFailEveryTest) {
-  BookSettings s = ReadBookSettings(CrLf({"[cSettings]", "DATA=11111111111111111111"}));
-  ASSERT_EQ(s.OptionString.size(), 20u);
-  EXPECT_TRUE(s.Option(20, '1'));
-  for (size_t position = 21; position <= 34; ++position)
-    for (char c : {'0', '1', '2', '3', '4', ' ', '\0'}) EXPECT_FALSE(s.Option(position, c)) << position;
+  EXPECT_EQ(o.frame, (WindowFramePlan{WindowBorder::kSizeable, WindowStart::kMaximised, false, false, true}));
+  EXPECT_FALSE(o.toolbar_at_bottom);
 }
 
 // --- The viewer's settings -----------------------------------------------
@@ -314,4 +336,4 @@ TEST(SettingRows, EveryRowInTableOrderWithValuesAsHeld) {
 }
 
 }  // namespace
-}  // namespace onebook::startup
+}  // namespace onebook::settings

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "startup/text_encoding.h"
+#include "settings/text_encoding.h"
 
-namespace onebook::startup {
+namespace onebook::settings {
 namespace {
 
 // The windows-1251 bytes of UTF-8 text made of ASCII and Russian letters,
@@ -244,4 +244,4 @@ TEST(TextEncodingConversion, Utf8StringsInACodePageBookPassUnchanged) {
 }
 
 }  // namespace
-}  // namespace onebook::startup
+}  // namespace onebook::settings

@@ -4,13 +4,13 @@
 
 #include <set>
 
-#include "startup/bitmap_check.h"
-#include "startup/colour_conversion.h"
-#include "startup/splash_timing.h"
-#include "startup/window_layout.h"
+#include "settings/bitmap_check.h"
+#include "settings/colour_conversion.h"
+#include "settings/splash_timing.h"
+#include "settings/window_layout.h"
 #include "tests/bitmap_fixture.h"
 
-namespace onebook::startup {
+namespace onebook::settings {
 namespace {
 
 // --- Colour texts -----------------------------------------------------------
@@ -123,20 +123,26 @@ TEST(BitmapCheck, AnythingElseIsNotAValidBitmap) {
 
 // --- Toolbar placement ------------------------------------------------------
 
+std::vector<ToolbarPlace> Placement(std::string_view options, int32_t button_width) {
+  return ToolbarPlacement(DecodeOptionString(options).shows_button, button_width);
+}
+
 TEST(ToolbarPlacement, ShownButtonsStandOnePixelApartInTheirOwnOrder) {
   using Places = std::vector<ToolbarPlace>;
   // Rows: 0 Back, 1 Next, 2 Reload, 3 Home, 4 Stop, 5 Search, 6 Print, 7 About, 8 Exit, 9 Content.
-  EXPECT_EQ(ToolbarPlacement("1111111111", 48),
+  EXPECT_EQ(Placement("1111111111", 48),
             (Places{{0, 0}, {1, 49}, {4, 98}, {2, 147}, {3, 196}, {9, 245}, {5, 294}, {6, 343}, {7, 392}, {8, 441}}));
-  EXPECT_EQ(ToolbarPlacement("0000000010", 48), (Places{{8, 0}}));
-  EXPECT_EQ(ToolbarPlacement("1000100000", 60), (Places{{0, 0}, {4, 61}}));
-  EXPECT_EQ(ToolbarPlacement("0000000000", 48), Places{});
-  EXPECT_EQ(ToolbarPlacement("2x1", 48), (Places{{2, 0}}));  // only "1" shows a button
-  EXPECT_EQ(ToolbarPlacement("", 48), Places{});
-  EXPECT_EQ(ToolbarPlacement("11", 2147483647), (Places{{0, 0}, {1, 2147483648}}));
+  EXPECT_EQ(Placement("0000000010", 48), (Places{{8, 0}}));
+  EXPECT_EQ(Placement("1000100000", 60), (Places{{0, 0}, {4, 61}}));
+  EXPECT_EQ(Placement("0000000000", 48), Places{});
+  EXPECT_EQ(Placement("2x1", 48), (Places{{2, 0}}));  // only "1" shows a button
+  EXPECT_EQ(Placement("", 48), Places{});
+  EXPECT_EQ(Placement("11", 2147483647), (Places{{0, 0}, {1, 2147483648}}));
 }
 
 // --- Window frame -----------------------------------------------------------
+
+WindowFramePlan PlanWindowFrame(std::string_view options) { return DecodeOptionString(options).frame; }
 
 // An option string with positions 29 to 33 as given.
 std::string Frame(std::string_view positions_29_to_33) {
@@ -194,4 +200,4 @@ TEST(SplashTiming, WholeSecondsBecomeMillisecondsWithAtLeastOne) {
 }
 
 }  // namespace
-}  // namespace onebook::startup
+}  // namespace onebook::settings

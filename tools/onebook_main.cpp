@@ -24,7 +24,7 @@
 #include "contents/toc_node_data.h"
 #include "platform/file_system.h"
 #include "search/page_search.h"
-#include "startup/book_settings.h"
+#include "settings/book_settings.h"
 #include "tools/book_source.h"
 #include "tools/text_escape.h"
 
@@ -148,7 +148,7 @@ int Settings(const std::vector<std::string>& args) {
   } catch (const archive::EZDecompressionError& error) {
     throw CommandFailure(kExitFailed, "cannot inflate the settings: " + std::string(error.what()));
   }
-  for (const auto& row : startup::SettingRows(startup::ReadBookSettings(text)))
+  for (const auto& row : settings::SettingRows(settings::ReadBookSettings(text)))
     std::cout << row.section << '\t' << row.key << '\t' << EscapeBytes(row.value) << '\n';
   return 0;
 }

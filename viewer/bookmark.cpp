@@ -34,7 +34,7 @@ void TBB1::bookmarkLAST() {
 std::string TBB1::BookmarkAddress() const {
   // A page of an earlier run's book folder, gone now, is the same page in
   // this run's folder.
-  if (settings_.Option(startup::option_position::kBookFolderMode, '1'))
+  if (settings_.options.serving == settings::ServingMode::kBookFolder)
     return archive::MoveIntoBookFolder(SavedBookmark, BaseLocation);
   return SavedBookmark;
 }

@@ -19,7 +19,7 @@ void TBB1::ConnectBrowserEvents() {
 
 void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
   // Only books that use the history for Back and Next record it.
-  if (!settings_.Option(startup::option_position::kPageSequence, '0')) return;
+  if (settings_.options.back_next != settings::BackNextMode::kHistory) return;
   if (command == kForwardCommand) CanGoForward = enable;
   if (command == kBackCommand) CanGoBack = enable;
 }

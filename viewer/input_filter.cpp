@@ -38,13 +38,13 @@ void TBB1::InstallInputFilter() {
   context_menu_signal_.id = g_signal_connect(
       WebBrowser1().web_view(), "context-menu",
       G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer self) -> gboolean {
-        return static_cast<TBB1*>(self)->settings_.Option(startup::option_position::kBlockBrowserInput, '1');
+        return static_cast<TBB1*>(self)->settings_.options.blocks_page_input;
       }),
       this);
 }
 
 bool TBB1::ApplicationEvents1Message(const GdkEvent& event) const {
-  if (!settings_.Option(startup::option_position::kBlockBrowserInput, '1')) return false;
+  if (!settings_.options.blocks_page_input) return false;
   switch (event.type) {
     case GDK_BUTTON_PRESS:
     case GDK_2BUTTON_PRESS:

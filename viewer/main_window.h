@@ -26,9 +26,9 @@
 #include "protocol/internet_session.h"
 #include "search/page_search.h"
 #include "search/search_panel.h"
-#include "startup/book_settings.h"
-#include "startup/text_encoding.h"
-#include "startup/window_layout.h"
+#include "settings/book_settings.h"
+#include "settings/text_encoding.h"
+#include "settings/window_layout.h"
 #include "viewer/browser_control.h"
 #include "viewer/interval_timer.h"
 #include "viewer/page_sequence.h"
@@ -108,8 +108,8 @@ class TBB1 : public Gtk::Window {
   Gtk::Box& toolbar_panel() { return Panel1; }
 
   BrowserControl& WebBrowser1() { return *browser_; }
-  const startup::BookSettings& settings() const { return settings_; }
-  const startup::BookTextEncoding& encoding() const { return encoding_; }
+  const settings::BookSettings& settings() const { return settings_; }
+  const settings::BookTextEncoding& encoding() const { return encoding_; }
 
   // Every navigation passes here first: a link command is carried out and
   // its navigation cancelled; any other address names CurrentPage.
@@ -197,7 +197,7 @@ class TBB1 : public Gtk::Window {
   std::optional<std::string> ServePage(const std::string& address) const;
   void BuildToolbar();
   void ApplyButtonCaptions();
-  std::array<ToolbarButton*, startup::kToolbarButtonCount> ToolbarButtons();
+  std::array<ToolbarButton*, settings::kToolbarButtonCount> ToolbarButtons();
   // A colour text of the settings as a colour; nothing keeps the theme's.
   std::optional<Gdk::RGBA> ToolbarColour(const std::string& text);
   void ApplyWindowFrame();
@@ -215,8 +215,8 @@ class TBB1 : public Gtk::Window {
 
   const archive::BookImage& book_;
   std::string argument1_;
-  startup::BookSettings settings_;
-  startup::BookTextEncoding encoding_;  // how the book's texts become UTF-8
+  settings::BookSettings settings_;
+  settings::BookTextEncoding encoding_;  // how the book's texts become UTF-8
 
   Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box Panel1{Gtk::ORIENTATION_HORIZONTAL};  // the toolbar panel

@@ -12,8 +12,6 @@ void TBB1::ActivateMemoryMode() {
 }
 
 void TBB1::RevokeMemoryMode() {
-  if (settings_.OptionString.empty() || !settings_.Option(startup::option_position::kBookFolderMode, '0'))
-    return;
   if (InternetSession && ProtocolFactory) InternetSession->UnregisterNameSpace(ProtocolFactory, "http");
 }
 

@@ -20,7 +20,7 @@ void TBB1::StepThroughContents(PageStep step) {
 
 void TBB1::SyncContentsSelection() {
   try {
-    bool folder_mode = settings_.Option(startup::option_position::kBookFolderMode, '1');
+    bool folder_mode = settings_.options.serving == settings::ServingMode::kBookFolder;
     std::string name = PageNameToFind(CurrentPage, BaseLocation, folder_mode);
     for (const contents::ContentsNode* node : SelectionsForSync(TOCtree.Items(), TOCtree.Selected(), name))
       TOCtree.Select(node);

@@ -5,8 +5,6 @@
 
 namespace onebook::viewer {
 
-using namespace startup::option_position;
-
 bool TBB1::on_delete_event(GdkEventAny* event) {
   FormClose();
   Gtk::Window::on_delete_event(event);
@@ -15,7 +13,7 @@ bool TBB1::on_delete_event(GdkEventAny* event) {
 
 void TBB1::FormClose() {
   // Stopped first, so that the bookmark is the page shown at this moment.
-  if (settings_.Option(kPageTurning, '1')) StopPageTurning();
+  if (settings_.options.turns_pages) StopPageTurning();
   if (settings_.BookmarkEnabled) {
     try {
       bookmarkLAST();
@@ -37,11 +35,11 @@ void TBB1::FormDestroy() {
     Splitter1.remove(browser_->widget());
     browser_.reset();
   }
-  if (settings_.OptionString.empty()) return;  // start-up chose no serving mode
-  if (settings_.Option(kBookFolderMode, '0'))
-    RevokeMemoryMode();
-  else
+  if (!settings_.options.given) return;  // start-up chose no serving mode
+  if (settings_.options.serving == settings::ServingMode::kBookFolder)
     RemoveBookFolder();
+  else
+    RevokeMemoryMode();
 }
 
 }  // namespace onebook::viewer

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "archive/book_image.h"
-#include "startup/window_layout.h"
+#include "settings/window_layout.h"
 #include "viewer/main_window.h"
 #include "viewer/windows_bitmap.h"
 
@@ -30,7 +30,7 @@ int ClampCoordinate(int64_t value) {
   return static_cast<int>(std::clamp<int64_t>(value, 0, kLargestCoordinate));
 }
 
-Gdk::RGBA ToRgba(const startup::Rgb& colour) {
+Gdk::RGBA ToRgba(const settings::Rgb& colour) {
   Gdk::RGBA rgba;
   rgba.set_rgba_u(static_cast<gushort>(colour.red * 257), static_cast<gushort>(colour.green * 257),
                   static_cast<gushort>(colour.blue * 257));
@@ -256,32 +256,32 @@ Glib::RefPtr<Gdk::Pixbuf> BuiltInLogoPicture() {
   });
 }
 
-startup::Rgb ThemeSystemColour(Gtk::Widget& widget, int index) {
-  const std::string_view name = startup::ThemeColourName(index);
+settings::Rgb ThemeSystemColour(Gtk::Widget& widget, int index) {
+  const std::string_view name = settings::ThemeColourName(index);
   Gdk::RGBA colour;
   if (!name.empty() && widget.get_style_context()->lookup_color(std::string(name), colour))
     return {static_cast<uint8_t>(std::lround(colour.get_red() * 255)),
             static_cast<uint8_t>(std::lround(colour.get_green() * 255)),
             static_cast<uint8_t>(std::lround(colour.get_blue() * 255))};
-  return startup::ClassicSystemColour(index);
+  return settings::ClassicSystemColour(index);
 }
 
 // --- The toolbar of the main window ---------------------------------------------
 
-std::array<ToolbarButton*, startup::kToolbarButtonCount> TBB1::ToolbarButtons() {
+std::array<ToolbarButton*, settings::kToolbarButtonCount> TBB1::ToolbarButtons() {
   return {&SpeedButton1, &SpeedButton2, &SpeedButton3, &SpeedButton4, &SpeedButton5,
           &SpeedButton6, &SpeedButton7, &SpeedButton8, &SpeedButton9, &SpeedButton12};
 }
 
 void TBB1::BuildToolbar() {
-  const std::array<void (TBB1::*)(), startup::kToolbarButtonCount> handlers = {
+  const std::array<void (TBB1::*)(), settings::kToolbarButtonCount> handlers = {
       &TBB1::SpeedButton1Click, &TBB1::SpeedButton2Click, &TBB1::SpeedButton3Click, &TBB1::SpeedButton4Click,
       &TBB1::SpeedButton5Click, &TBB1::SpeedButton6Click, &TBB1::SpeedButton7Click, &TBB1::SpeedButton8Click,
       &TBB1::SpeedButton9Click, &TBB1::SpeedButton12Click};
   auto buttons = ToolbarButtons();
   for (std::size_t row = 0; row < buttons.size(); ++row) {
     ToolbarButton& button = *buttons[row];
-    button.set_caption(std::string(startup::kToolbarButtons[row].design_caption));
+    button.set_caption(std::string(settings::kToolbarButtons[row].design_caption));
     button.set_picture(BuiltInButtonPicture(row));
     button.signal_clicked().connect([this, handler = handlers[row]] { (this->*handler)(); });
     // Hidden until set_toolbar shows the book's buttons.
@@ -306,15 +306,14 @@ void TBB1::ApplyButtonCaptions() {
 std::string TBB1::SearchButtonCaption() const { return SpeedButton6.caption(); }
 
 std::optional<Gdk::RGBA> TBB1::ToolbarColour(const std::string& text) {
-  const startup::ColourValue value = startup::StringToColor(text);
-  auto rgb = startup::ColourToRgb(value, [this](int index) { return ThemeSystemColour(*this, index); });
+  const settings::ColourValue value = settings::StringToColor(text);
+  auto rgb = settings::ColourToRgb(value, [this](int index) { return ThemeSystemColour(*this, index); });
   if (!rgb) return std::nullopt;
   return ToRgba(*rgb);
 }
 
 void TBB1::set_toolbar(int32_t width, int32_t height) {
-  using namespace startup::option_position;
-  if (settings_.Option(kNoToolbar, '1')) {
+  if (settings_.options.hides_toolbar) {
     Panel1.hide();
     Panel1.set_no_show_all(true);
     Panel1.set_sensitive(false);
@@ -334,23 +333,23 @@ void TBB1::set_toolbar(int32_t width, int32_t height) {
   }
   for (ToolbarButton* button : buttons) button->set_button_size(ClampCoordinate(width), ClampCoordinate(height));
 
-  for (const startup::ToolbarPlace& place : startup::ToolbarPlacement(settings_.OptionString, width)) {
+  for (const settings::ToolbarPlace& place : settings::ToolbarPlacement(settings_.options.shows_button, width)) {
     ToolbarButton& button = *buttons[place.row];
     toolbar_buttons_.move(button, ClampCoordinate(place.left), kButtonTop);
     button.set_no_show_all(false);
     button.show();
   }
 
-  if (settings_.Option(kLogo, '1')) {
+  if (settings_.options.logo == settings::LogoChoice::kFromBook) {
     Image1.set_picture(LoadWindowsBitmap(book_.FindEntry(archive::kLogoEntry)));
-    if (settings_.Option(kStretchLogo, '1')) Image1.set_stretch(true);
-  } else if (settings_.Option(kLogo, '2')) {
+    if (settings_.options.stretches_logo) Image1.set_stretch(true);
+  } else if (settings_.options.logo == settings::LogoChoice::kHidden) {
     Image1.hide();
     Image1.set_no_show_all(true);
   }
 
   for (std::size_t row = 0; row < buttons.size(); ++row) {
-    std::string bytes = book_.FindEntry(startup::kToolbarButtons[row].picture_entry);
+    std::string bytes = book_.FindEntry(settings::kToolbarButtons[row].picture_entry);
     if (!bytes.empty()) buttons[row]->set_picture(LoadWindowsBitmap(bytes));
   }
 }

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "startup/colour_conversion.h"
+#include "settings/colour_conversion.h"
 
 namespace onebook::viewer {
 
@@ -79,6 +79,6 @@ Glib::RefPtr<Gdk::Pixbuf> BuiltInLogoPicture();
 
 // The desktop's colour for a system colour index, from the GTK theme of
 // `widget`, or the classic value where the theme has none.
-startup::Rgb ThemeSystemColour(Gtk::Widget& widget, int index);
+settings::Rgb ThemeSystemColour(Gtk::Widget& widget, int index);
 
 }  // namespace onebook::viewer

@@ -5,22 +5,20 @@
 
 namespace onebook::viewer {
 
-using namespace startup::option_position;
-
 void TBB1::SpeedButton1Click() {
   // Page turning is tested first: with it on, Back only resumes turning.
-  if (settings_.Option(kPageTurning, '1'))
+  if (settings_.options.turns_pages)
     Timer1.set_enabled(true);
-  else if (settings_.Option(kPageSequence, '1'))
+  else if (settings_.options.back_next == settings::BackNextMode::kContentsOrder)
     listaBack();
   else if (CanGoBack)
     WebBrowser1().GoBack();
 }
 
 void TBB1::SpeedButton2Click() {
-  if (settings_.Option(kPageTurning, '1'))
+  if (settings_.options.turns_pages)
     Timer1.set_enabled(true);
-  else if (settings_.Option(kPageSequence, '1'))
+  else if (settings_.options.back_next == settings::BackNextMode::kContentsOrder)
     listaNext();
   else if (CanGoForward)
     WebBrowser1().GoForward();
@@ -29,7 +27,7 @@ void TBB1::SpeedButton2Click() {
 void TBB1::SpeedButton3Click() { WebBrowser1().Refresh(); }
 
 void TBB1::SpeedButton4Click() {
-  if (settings_.Option(kPageSequence, '1')) {
+  if (settings_.options.back_next == settings::BackNextMode::kContentsOrder) {
     // Home is the first contents node. Already selected, it stays so and
     // nothing is opened.
     TOCtree.Select(FirstNode(TOCtree.Items()));
@@ -40,7 +38,7 @@ void TBB1::SpeedButton4Click() {
 
 void TBB1::SpeedButton5Click() {
   WebBrowser1().Stop();
-  if (settings_.Option(kPageTurning, '1')) StopPageTurning();
+  if (settings_.options.turns_pages) StopPageTurning();
 }
 
 void TBB1::SpeedButton7Click() { ExecDocumentCommand(false, kPrintPreviewCommand, 0); }

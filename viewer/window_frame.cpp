@@ -11,7 +11,7 @@ namespace onebook::viewer {
 
 namespace {
 
-using startup::WindowFramePlan;
+using settings::WindowFramePlan;
 
 // X11 sizes are 16-bit; a window is at least one pixel.
 int WindowDimension(int32_t value) { return std::clamp<int32_t>(value, 1, 32767); }
@@ -39,7 +39,7 @@ Gdk::WMFunction FunctionsOf(const WindowFramePlan& plan) {
 }  // namespace
 
 void TBB1::ApplyWindowFrame() {
-  const WindowFramePlan plan = startup::PlanWindowFrame(settings_.OptionString);
+  const WindowFramePlan plan = settings_.options.frame;
   const int width = WindowDimension(settings_.window_width);
   const int height = WindowDimension(settings_.window_height);
 
@@ -51,9 +51,9 @@ void TBB1::ApplyWindowFrame() {
   set_decorated(plan.has_title_bar());
   if (plan.tool_window()) set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
 
-  set_position(plan.start == startup::WindowStart::kCentred ? Gtk::WIN_POS_CENTER : Gtk::WIN_POS_NONE);
-  if (plan.start == startup::WindowStart::kMinimised) iconify();
-  if (plan.start == startup::WindowStart::kMaximised) maximize();
+  set_position(plan.start == settings::WindowStart::kCentred ? Gtk::WIN_POS_CENTER : Gtk::WIN_POS_NONE);
+  if (plan.start == settings::WindowStart::kMinimised) iconify();
+  if (plan.start == settings::WindowStart::kMaximised) maximize();
 
   // The window manager reads the hints when the window is mapped; realising
   // now creates the X window to carry them.

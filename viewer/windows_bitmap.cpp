@@ -2,14 +2,14 @@
 
 #include <gdkmm/pixbufloader.h>
 
-#include "startup/bitmap_check.h"
+#include "settings/bitmap_check.h"
 
 namespace onebook::viewer {
 
 Glib::RefPtr<Gdk::Pixbuf> LoadWindowsBitmap(std::string_view bytes) {
   // The header is checked first, so that the decoder only ever sees a
   // bitmap file and nothing else that it might also know how to read.
-  const startup::BitmapSize size = startup::CheckWindowsBitmap(bytes);
+  const settings::BitmapSize size = settings::CheckWindowsBitmap(bytes);
   if (size.width == 0) return {};
   try {
     auto loader = Gdk::PixbufLoader::create("bmp");
@@ -17,10 +17,10 @@ Glib::RefPtr<Gdk::Pixbuf> LoadWindowsBitmap(std::string_view bytes) {
     loader->close();
     auto picture = loader->get_pixbuf();
     if (!picture || picture->get_width() != size.width || picture->get_height() != size.height)
-      throw startup::InvalidBitmapError();
+      throw settings::InvalidBitmapError();
     return picture;
   } catch (const Glib::Error&) {
-    throw startup::InvalidBitmapError();
+    throw settings::InvalidBitmapError();
   }
 }
 

@@ -1,7 +1,7 @@
 // The book's text encoding: detection of its code page and conversion of its
 // strings to UTF-8.
 
-#include "startup/text_encoding.h"
+#include "settings/text_encoding.h"
 
 #include <uchardet/uchardet.h>
 
@@ -15,7 +15,7 @@
 
 #include "text/ascii.h"
 
-namespace onebook::startup {
+namespace onebook::settings {
 namespace {
 
 constexpr std::string_view kUtf8 = "UTF-8";
@@ -498,4 +498,4 @@ std::string BookTextEncoding::ToDisplay(std::string_view bytes) const {
   return ConvertToUtf8(bytes, code_page_);
 }
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 // A text that should have been a whole number and is not. Its message is the
 // one readers of these books have always seen: "'abc' is not a valid integer
@@ -71,4 +71,4 @@ Rgb ClassicSystemColour(int index);
 // "theme_bg_color" for clBtnFace; empty when the theme has no such colour.
 std::string_view ThemeColourName(int index);
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

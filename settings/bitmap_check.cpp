@@ -1,8 +1,8 @@
-#include "startup/bitmap_check.h"
+#include "settings/bitmap_check.h"
 
 #include <cstdlib>
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 InvalidBitmapError::InvalidBitmapError() : std::runtime_error("Bitmap image is not valid") {}
 
@@ -97,4 +97,4 @@ BitmapSize CheckWindowsBitmap(std::string_view bytes) {
   return {static_cast<int32_t>(width), static_cast<int32_t>(rows)};
 }
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

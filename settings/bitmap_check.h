@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string_view>
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 // Raised for bytes that are not a bitmap this viewer can show; the message
 // is "Bitmap image is not valid".
@@ -38,4 +38,4 @@ inline constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;
 // an uncompressed picture, every row of pixels within the file.
 BitmapSize CheckWindowsBitmap(std::string_view bytes);
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

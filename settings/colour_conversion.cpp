@@ -1,12 +1,12 @@
-#include "startup/colour_conversion.h"
+#include "settings/colour_conversion.h"
 
 #include <array>
 
 #include "archive/entry_format.h"
-#include "startup/book_settings.h"
+#include "settings/book_settings.h"
 #include "text/ascii.h"
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 ConversionError::ConversionError(std::string_view text)
     : std::runtime_error("'" + std::string(text) + "' is not a valid integer value") {}
@@ -128,4 +128,4 @@ std::string_view ThemeColourName(int index) {
   return kThemeColourNames[static_cast<size_t>(index)];
 }
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

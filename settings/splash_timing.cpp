@@ -1,13 +1,13 @@
-#include "startup/splash_timing.h"
+#include "settings/splash_timing.h"
 
 #include <algorithm>
 
 #include "archive/entry_format.h"
-#include "startup/book_settings.h"
-#include "startup/colour_conversion.h"
+#include "settings/book_settings.h"
+#include "settings/colour_conversion.h"
 #include "text/ascii.h"
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 int64_t SplashMilliseconds(std::string_view display_time) {
   std::string_view digits = text::TrimControlAndBlank(display_time);
@@ -19,4 +19,4 @@ int64_t SplashMilliseconds(std::string_view display_time) {
   return std::clamp<int64_t>(int64_t{*seconds} * 1000, 1, kMaxSplashMilliseconds);
 }
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

@@ -12,11 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "settings/book_options.h"
+
 namespace onebook::archive {
 class BookImage;
 }
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 // ---------------------------------------------------------------------------
 // Settings text: sections of keys, as the viewer sees them.
@@ -65,46 +67,14 @@ class SettingsText {
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
 // ---------------------------------------------------------------------------
-// Option string: each position (counted from 1) switches one feature by
-// holding one particular character. A position beyond the end holds no
-// character, so every test of it fails.
-bool OptionIs(std::string_view option_string, std::size_t position, char wanted);
-
-// The positions the viewer tests.
-namespace option_position {
-inline constexpr std::size_t kBackButton = 1;
-inline constexpr std::size_t kNextButton = 2;
-inline constexpr std::size_t kReloadButton = 3;
-inline constexpr std::size_t kHomeButton = 4;
-inline constexpr std::size_t kStopButton = 5;
-inline constexpr std::size_t kSearchButton = 6;
-inline constexpr std::size_t kPrintButton = 7;
-inline constexpr std::size_t kAboutButton = 8;
-inline constexpr std::size_t kExitButton = 9;
-inline constexpr std::size_t kContentButton = 10;
-inline constexpr std::size_t kBlockBrowserInput = 11;
-inline constexpr std::size_t kLogo = 16;
-inline constexpr std::size_t kStretchLogo = 17;
-inline constexpr std::size_t kBookFolderMode = 18;
-inline constexpr std::size_t kNoToolbar = 19;
-inline constexpr std::size_t kPageSequence = 20;
-inline constexpr std::size_t kPageTurning = 27;
-inline constexpr std::size_t kWindowBorder = 29;
-inline constexpr std::size_t kWindowPlacement = 30;
-inline constexpr std::size_t kMinimiseButton = 31;
-inline constexpr std::size_t kMaximiseButton = 32;
-inline constexpr std::size_t kSystemMenu = 33;
-inline constexpr std::size_t kToolbarAtBottom = 34;
-}  // namespace option_position
-
-// ---------------------------------------------------------------------------
 // Everything the viewer keeps from the settings. The member initialisers are
 // the defaults a missing key gives.
 struct BookSettings {
   static constexpr std::size_t kButtonCaptionCount = 10;
   static constexpr std::size_t kSearchTextCount = 5;
 
-  std::string OptionString;        // cSettings DATA
+  std::string OptionString;        // cSettings DATA, as stored
+  BookOptions options;             // OptionString decoded
   std::string HomePage;            // cSettings home
   int32_t page_turning_interval = 0;  // cNav interval, seconds; read only
                                       // when option 27 is "1", else 0
@@ -134,10 +104,6 @@ struct BookSettings {
       "Search results:", "Close"};
   bool UseTOCauto = false;         // PFiles UseTOCauto
   bool UseTOC = false;             // PFiles UseTOC
-
-  bool Option(std::size_t position, char wanted) const {
-    return OptionIs(OptionString, position, wanted);
-  }
 };
 
 // Reads the settings entry's inflated bytes; an empty text gives every
@@ -164,4 +130,4 @@ struct SettingRow {
 };
 std::vector<SettingRow> SettingRows(const BookSettings& settings);
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 // True when the bytes are well-formed UTF-8: no overlong forms, no UTF-16
 // surrogates (U+D800..U+DFFF), nothing above U+10FFFF, no sequence cut
@@ -75,4 +75,4 @@ class BookTextEncoding {
   std::string web_charset_;
 };
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 // The longest wait the splash timer can be given, in milliseconds (the
 // main loop's timeouts count in 32 bits): about 49 days.
@@ -17,4 +17,4 @@ inline constexpr int64_t kMaxSplashMilliseconds = 0xFFFFFFFF;
 // tick. Throws ConversionError for anything that is not such a number.
 int64_t SplashMilliseconds(std::string_view display_time);
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings

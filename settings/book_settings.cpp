@@ -1,10 +1,10 @@
-#include "startup/book_settings.h"
+#include "settings/book_settings.h"
 
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
 #include "text/ascii.h"
 
-namespace onebook::startup {
+namespace onebook::settings {
 
 using text::TrimControlAndBlank;
 using text::UpperCaseAscii;
@@ -140,14 +140,6 @@ std::optional<int32_t> ParseWholeNumber(std::string_view text) {
 }
 
 // ---------------------------------------------------------------------------
-// Option string
-
-bool OptionIs(std::string_view option_string, std::size_t position, char wanted) {
-  if (position < 1 || position > option_string.size()) return false;
-  return option_string[position - 1] == wanted;
-}
-
-// ---------------------------------------------------------------------------
 // The viewer's settings
 
 namespace {
@@ -174,8 +166,9 @@ BookSettings ReadBookSettings(std::string_view entry_bytes) {
   BookSettings s;  // starts out holding every default
   // In the order the viewer reads them; the interval depends on DATA.
   s.OptionString = text.ReadText(kSettingsSection, "DATA", s.OptionString);
+  s.options = DecodeOptionString(s.OptionString);
   s.HomePage = text.ReadText(kSettingsSection, "home", s.HomePage);
-  if (s.Option(option_position::kPageTurning, '1'))
+  if (s.options.turns_pages)
     s.page_turning_interval =
         text.ReadWholeNumber(kNavigationSection, "interval", s.page_turning_interval);
   s.StartMessage = text.ReadText(kEventsSection, "start", s.StartMessage);
@@ -254,4 +247,4 @@ std::vector<SettingRow> SettingRows(const BookSettings& s) {
   return rows;
 }
 
-}  // namespace onebook::startup
+}  // namespace onebook::settings
