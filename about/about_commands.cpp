@@ -2,7 +2,7 @@
 // book's information, and the toolbar logo opens the book's logo address.
 #include "about/about_memo.h"
 #include "about/about_window.h"
-#include "about/open_with_shell.h"
+#include "platform/desktop_open.h"
 #include "viewer/main_window.h"
 
 namespace onebook::viewer {
@@ -23,7 +23,7 @@ void TBB1::SpeedButton8Click() {
 
 void TBB1::Image1Click() {
   if (settings_.logoURL.empty()) return;
-  about::OpenWithShell(encoding_.ToDisplay(settings_.logoURL));
+  platform::OpenWithShell(encoding_.ToDisplay(settings_.logoURL));
 }
 
 }  // namespace onebook::viewer

@@ -6,7 +6,7 @@
 
 #include "archive/entry_format.h"
 #include "fuzz/fuzz_support.h"
-#include "viewer/link_commands.h"
+#include "navigation/link_commands.h"
 #include "text/ascii.h"
 
 namespace onebook::fuzzing {
@@ -19,28 +19,28 @@ bool HasLowerCaseLetter(std::string_view text) {
 }
 
 void CheckAddress(std::string_view address) {
-  viewer::LinkDecision decision = viewer::DecideLinkAddress(address);
-  bool marked = text::UpperCaseAscii(address).find(viewer::kCommandMarker) != std::string::npos;
+  navigation::LinkDecision decision = navigation::DecideLinkAddress(address);
+  bool marked = text::UpperCaseAscii(address).find(navigation::kCommandMarker) != std::string::npos;
   FUZZ_CHECK(decision.is_command == marked);
   FUZZ_CHECK(!HasLowerCaseLetter(decision.argument));
   if (!decision.is_command) {
-    FUZZ_CHECK(decision.command == viewer::LinkCommand::kNone);
-    FUZZ_CHECK(decision.current_page == viewer::CurrentPageOf(address));
+    FUZZ_CHECK(decision.command == navigation::LinkCommand::kNone);
+    FUZZ_CHECK(decision.current_page == navigation::CurrentPageOf(address));
   }
-  FUZZ_CHECK(!HasLowerCaseLetter(viewer::CurrentPageOf(address)));
+  FUZZ_CHECK(!HasLowerCaseLetter(navigation::CurrentPageOf(address)));
 
   // The first half of the input as the page asking, the rest as the base.
   std::string_view page = address.substr(0, address.size() / 2);
   std::string_view base = address.substr(address.size() / 2);
-  bool own = viewer::IsBookOwnPage(page, base);
+  bool own = navigation::IsBookOwnPage(page, base);
   if (text::UpperCaseAscii(page).starts_with("HTTP://EBOOK/")) FUZZ_CHECK(own);
 
   // Where OPEN# leads, without touching the disk for anything but reads.
-  viewer::OpenPlaces places{"/mnt/viewer/", "/", "/home/reader"};
-  std::string replaced = viewer::ReplaceDrivePlaceholders(decision.argument, places);
-  viewer::OpenTarget target = viewer::ResolveOpenArgument(replaced, places);
-  if (target.kind == viewer::OpenTarget::Kind::kFile) FUZZ_CHECK(!target.value.empty() && target.value[0] == '/');
-  if (target.kind == viewer::OpenTarget::Kind::kNothing) FUZZ_CHECK(target.value.empty());
+  navigation::OpenPlaces places{"/mnt/viewer/", "/", "/home/reader"};
+  std::string replaced = navigation::ReplaceDrivePlaceholders(decision.argument, places);
+  navigation::OpenTarget target = navigation::ResolveOpenArgument(replaced, places);
+  if (target.kind == navigation::OpenTarget::Kind::kFile) FUZZ_CHECK(!target.value.empty() && target.value[0] == '/');
+  if (target.kind == navigation::OpenTarget::Kind::kNothing) FUZZ_CHECK(target.value.empty());
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include <iostream>
 
 #include "archive/book_image.h"
-#include "archive/self_replacement.h"
+#include "startup/self_replacement.h"
 #include "platform/file_system.h"
 #include "startup/splash_window.h"
 #include "viewer/main_window.h"
@@ -38,13 +38,13 @@ int main(int argc, char** argv) {
     std::string argument1 = argc > 1 ? argv[1] : "";
     // A copy named temp0a0.exe replaces the file argument 1 names and ends
     // here; a start with "deltemp" removes that copy first.
-    archive::SelfReplacementOutcome replacement = archive::RunSelfReplacementCheck(platform::OwnProgramPath(), argument1);
+    startup::SelfReplacementOutcome replacement = startup::RunSelfReplacementCheck(platform::OwnProgramPath(), argument1);
     if (replacement.end_program) {
       if (!replacement.message.empty()) TellReader(replacement.message);
       return replacement.message.empty() ? 0 : 1;
     }
     // "deltemp" asked for the clean-up, not for a page of that name.
-    if (argument1 == archive::kCleanUpArgument) argument1.clear();
+    if (argument1 == startup::kCleanUpArgument) argument1.clear();
 
     archive::BookImage book = archive::BookImage::Open("/proc/self/exe");
     Gtk::Main application(argc, argv);

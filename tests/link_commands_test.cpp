@@ -1,7 +1,7 @@
 // Link commands: the address a link carries, and what the viewer makes of it.
 #include "archive/entry_format.h"
 #include "platform/real_case_address.h"
-#include "viewer/link_commands.h"
+#include "navigation/link_commands.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include "tests/test_support.h"
 #include "text/ascii.h"
 
-namespace onebook::viewer {
+namespace onebook::navigation {
 namespace {
 
 struct CommandCase {
@@ -194,4 +194,4 @@ TEST(OpenCommandTarget, MountPointIsTheHighestFolderOnTheSameDevice) {
 }
 
 }  // namespace
-}  // namespace onebook::viewer
+}  // namespace onebook::navigation

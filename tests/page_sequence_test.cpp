@@ -1,13 +1,13 @@
 // The page sequence's decisions over the contents model: order, wrap-around,
 // the nothing-selected start, and how the page shown is found in the tree.
-#include "viewer/page_sequence.h"
+#include "navigation/page_sequence.h"
 
 #include <gtest/gtest.h>
 
 #include "contents/contents_text.h"
 #include "contents/toc_node_data.h"
 
-namespace onebook::viewer {
+namespace onebook::navigation {
 namespace {
 
 // A / A1 / A1a / A2 / B / C / C1 / C1x (C1x is the deepest last node).
@@ -131,4 +131,4 @@ TEST(PageSequence, SyncSelectsEveryNodeNamingThePageAndKeepsTheLast) {
 }
 
 }  // namespace
-}  // namespace onebook::viewer
+}  // namespace onebook::navigation

@@ -11,11 +11,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "archive/self_replacement.h"
+#include "startup/self_replacement.h"
 #include "platform/file_system.h"
 #include "tests/test_support.h"
 
-namespace onebook::archive {
+namespace onebook::startup {
 namespace {
 
 using namespace std::chrono_literals;
@@ -167,4 +167,4 @@ TEST(SelfReplacement, CheckRunsTheModeTheNameAndArgumentAsk) {
 }
 
 }  // namespace
-}  // namespace onebook::archive
+}  // namespace onebook::startup

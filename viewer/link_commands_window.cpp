@@ -4,9 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "about/open_with_shell.h"
+#include "platform/desktop_open.h"
 #include "platform/file_system.h"
-#include "viewer/link_commands.h"
+#include "navigation/link_commands.h"
 #include "viewer/main_window.h"
 
 namespace onebook::viewer {
@@ -31,11 +31,11 @@ void TBB1::ConnectLinkCommands() {
   };
   // The desktop opens it with the reader's default program for its kind; no
   // shell and no command line see the address.
-  OpenWithDesktop = about::OpenWithShell;
+  OpenWithDesktop = platform::OpenWithShell;
 }
 
 void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool& cancel) {
-  LinkDecision decision = DecideLinkAddress(url);
+  navigation::LinkDecision decision = navigation::DecideLinkAddress(url);
   if (!decision.is_command) {
     CurrentPage = std::move(decision.current_page);
     return;
@@ -44,16 +44,16 @@ void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool& cancel) {
   // Commands come from the book's own pages only. The page asking is the
   // page shown (or, for the viewer's own navigations, the address being
   // opened, which WebKit reports from the moment the load is asked for).
-  if (!IsBookOwnPage(WebBrowser1().LocationURL(), BaseLocation)) return;
+  if (!navigation::IsBookOwnPage(WebBrowser1().LocationURL(), BaseLocation)) return;
   try {
     switch (decision.command) {
-      case LinkCommand::kShow: ShowMessage(encoding().ToDisplay(decision.argument)); break;
-      case LinkCommand::kOpen: OpenLinkArgument(decision.argument); break;
-      case LinkCommand::kExit: SpeedButton9Click(); break;
-      case LinkCommand::kFind: SpeedButton6Click(); break;
-      case LinkCommand::kContents: SpeedButton12Click(); break;
-      case LinkCommand::kPrint: SpeedButton7Click(); break;
-      case LinkCommand::kNone: break;
+      case navigation::LinkCommand::kShow: ShowMessage(encoding().ToDisplay(decision.argument)); break;
+      case navigation::LinkCommand::kOpen: OpenLinkArgument(decision.argument); break;
+      case navigation::LinkCommand::kExit: SpeedButton9Click(); break;
+      case navigation::LinkCommand::kFind: SpeedButton6Click(); break;
+      case navigation::LinkCommand::kContents: SpeedButton12Click(); break;
+      case navigation::LinkCommand::kPrint: SpeedButton7Click(); break;
+      case navigation::LinkCommand::kNone: break;
     }
   } catch (const std::exception&) {
     // The browser is mid-navigation: whatever went wrong, the link is
@@ -62,13 +62,13 @@ void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool& cancel) {
 }
 
 void TBB1::OpenLinkArgument(const std::string& argument) {
-  OpenPlaces places;
+  navigation::OpenPlaces places;
   places.viewer_mount_point = platform::MountPointOf(ViewerFile());
   places.current_folder = CurrentFolder();
-  OpenTarget target = ResolveOpenArgument(argument, places);
-  if (target.kind == OpenTarget::Kind::kNothing || !OpenWithDesktop) return;
+  navigation::OpenTarget target = navigation::ResolveOpenArgument(argument, places);
+  if (target.kind == navigation::OpenTarget::Kind::kNothing || !OpenWithDesktop) return;
   // An address goes as it is, a file by its file:// address.
-  OpenWithDesktop(about::ShellTargetUri(target.value));
+  OpenWithDesktop(platform::ShellTargetUri(target.value));
 }
 
 }  // namespace onebook::viewer

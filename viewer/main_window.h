@@ -31,7 +31,7 @@
 #include "settings/window_layout.h"
 #include "viewer/browser_control.h"
 #include "viewer/interval_timer.h"
-#include "viewer/page_sequence.h"
+#include "navigation/page_sequence.h"
 #include "viewer/toolbar.h"
 
 namespace onebook::about {
@@ -206,7 +206,7 @@ class TBB1 : public Gtk::Window {
   void ConnectBrowserEvents();
   void ConnectPageTurning();
   void InstallInputFilter();
-  void StepThroughContents(PageStep step);
+  void StepThroughContents(navigation::PageStep step);
   bool ContentsPanelShown() const;
   void ConnectLinkCommands();
   void OpenLinkArgument(const std::string& argument);

@@ -5,24 +5,24 @@
 
 namespace onebook::viewer {
 
-void TBB1::listaNext() { StepThroughContents(PageStep::kNext); }
+void TBB1::listaNext() { StepThroughContents(navigation::PageStep::kNext); }
 
-void TBB1::listaBack() { StepThroughContents(PageStep::kBack); }
+void TBB1::listaBack() { StepThroughContents(navigation::PageStep::kBack); }
 
-void TBB1::StepThroughContents(PageStep step) {
+void TBB1::StepThroughContents(navigation::PageStep step) {
   if (TOCtree.Items().empty()) return;
   // From the page shown, which links may have changed since the tree's
   // selection was last set.
   SyncContentsSelection();
-  for (const contents::ContentsNode* node : SelectionsForStep(TOCtree.Items(), TOCtree.Selected(), step))
+  for (const contents::ContentsNode* node : navigation::SelectionsForStep(TOCtree.Items(), TOCtree.Selected(), step))
     TOCtree.Select(node);
 }
 
 void TBB1::SyncContentsSelection() {
   try {
     bool folder_mode = settings_.options.serving == settings::ServingMode::kBookFolder;
-    std::string name = PageNameToFind(CurrentPage, BaseLocation, folder_mode);
-    for (const contents::ContentsNode* node : SelectionsForSync(TOCtree.Items(), TOCtree.Selected(), name))
+    std::string name = navigation::PageNameToFind(CurrentPage, BaseLocation, folder_mode);
+    for (const contents::ContentsNode* node : navigation::SelectionsForSync(TOCtree.Items(), TOCtree.Selected(), name))
       TOCtree.Select(node);
   } catch (const std::exception&) {
     // Aligning is a convenience: the sequence then steps from the node

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "archive/self_replacement.h"
+#include "startup/self_replacement.h"
 #include "platform/file_system.h"
 #include "tests/test_support.h"
 #include "tests/viewer/viewer_test_support.h"
@@ -42,7 +42,7 @@ TEST(ViewerProcess, CopyReplacesARunningBookAndTheRestartedBookRemovesTheCopy) {
     execl(book.c_str(), book.c_str(), "0.5", static_cast<char*>(nullptr));
     _exit(127);
   }
-  ASSERT_TRUE(WaitFor([&] { return archive::ProcessRunsFrom(book); }, 5));
+  ASSERT_TRUE(WaitFor([&] { return startup::ProcessRunsFrom(book); }, 5));
 
   std::string new_book = platform::ReadWholeFile(ONEBOOK_VIEWER) +
                          testing::Entry("XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n") +
@@ -65,7 +65,7 @@ TEST(ViewerProcess, CopyReplacesARunningBookAndTheRestartedBookRemovesTheCopy) {
   // The restarted book removes the copy, shows its page and (asked to by
   // the environment) closes.
   EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(copy); }, 20));
-  EXPECT_TRUE(WaitFor([&] { return !archive::ProcessRunsFrom(book); }, 20));
+  EXPECT_TRUE(WaitFor([&] { return !startup::ProcessRunsFrom(book); }, 20));
   EXPECT_EQ(std::filesystem::directory_iterator(folder.path())->path(), book);
 }
 

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "about/about_window.h"
-#include "about/open_with_shell.h"
+#include "platform/desktop_open.h"
 #include "archive/book_image.h"
 #include "startup/splash_window.h"
 #include "tests/bitmap_fixture.h"
@@ -181,7 +181,7 @@ TEST(Toolbar, TheLogoIsLoadedStretchedHiddenOrBuiltIn) {
 
 TEST(Toolbar, ClickingTheLogoOpensTheLogoAddress) {
   std::vector<std::string> opened;
-  about::SetShellLauncher([&](const std::string& uri) { opened.push_back(uri); });
+  platform::SetShellLauncher([&](const std::string& uri) { opened.push_back(uri); });
   auto click = [](Gtk::Widget& widget) {
     GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
     event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
@@ -201,7 +201,7 @@ TEST(Toolbar, ClickingTheLogoOpensTheLogoAddress) {
     ShownWindow shown(BookWith(Options({}), ""));
     click(shown.window.Image1);
   }
-  about::SetShellLauncher(nullptr);
+  platform::SetShellLauncher(nullptr);
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/book", "file:///tmp/some%20book.htm"}));
 }
 

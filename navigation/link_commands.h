@@ -17,7 +17,7 @@
 
 #include "protocol/book_address.h"
 
-namespace onebook::viewer {
+namespace onebook::navigation {
 
 inline constexpr std::string_view kCommandMarker = "#DO#";
 // CurrentPage drops as many leading bytes of every ordinary address as the
@@ -92,4 +92,4 @@ std::string ReplaceDrivePlaceholders(std::string_view argument, const OpenPlaces
 // platform::ResolvePathIgnoringCase.
 OpenTarget ResolveOpenArgument(std::string_view decoded_argument, const OpenPlaces& places);
 
-}  // namespace onebook::viewer
+}  // namespace onebook::navigation

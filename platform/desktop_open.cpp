@@ -1,11 +1,11 @@
-#include "about/open_with_shell.h"
+#include "platform/desktop_open.h"
 
 #include <gio/gio.h>
 
 #include "platform/gobject_handle.h"
 #include "text/address_text.h"
 
-namespace onebook::about {
+namespace onebook::platform {
 
 namespace {
 
@@ -42,4 +42,4 @@ void OpenWithShell(const std::string& text) {
 
 void SetShellLauncher(std::function<void(const std::string& uri)> launcher) { Launcher() = std::move(launcher); }
 
-}  // namespace onebook::about
+}  // namespace onebook::platform

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-namespace onebook::archive {
+namespace onebook::startup {
 
 inline constexpr std::string_view kCleanUpArgument = "deltemp";  // exact letter case
 inline constexpr std::string_view kReplacementCopyName = "temp0a0.exe";
@@ -65,4 +65,4 @@ void ReplaceProgramFile(const std::string& target, std::string_view bytes, const
 bool RemoveReplacementCopies(const std::string& folder, const std::string& program_path,
                              const SelfReplacementOptions& options);
 
-}  // namespace onebook::archive
+}  // namespace onebook::startup

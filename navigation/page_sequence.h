@@ -13,7 +13,7 @@
 
 #include "contents/contents_tree.h"
 
-namespace onebook::viewer {
+namespace onebook::navigation {
 
 using contents::ContentsNode;
 using contents::ContentsTree;
@@ -63,4 +63,4 @@ bool NodeNamesPage(const ContentsNode& node, std::string_view name);
 std::vector<const ContentsNode*> SelectionsForSync(const ContentsTree& tree, const ContentsNode* selected,
                                                    std::string_view name);
 
-}  // namespace onebook::viewer
+}  // namespace onebook::navigation

@@ -1,4 +1,4 @@
-#include "archive/self_replacement.h"
+#include "startup/self_replacement.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -17,7 +17,7 @@
 
 extern char** environ;
 
-namespace onebook::archive {
+namespace onebook::startup {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -142,4 +142,4 @@ SelfReplacementOutcome RunSelfReplacementCheck(const std::string& program_path, 
   return outcome;
 }
 
-}  // namespace onebook::archive
+}  // namespace onebook::startup

@@ -1,4 +1,4 @@
-#include "viewer/page_sequence.h"
+#include "navigation/page_sequence.h"
 
 #include <algorithm>
 #include <memory>
@@ -7,7 +7,7 @@
 #include "contents/toc_node_data.h"
 #include "text/ascii.h"
 
-namespace onebook::viewer {
+namespace onebook::navigation {
 namespace {
 
 using Siblings = std::vector<std::unique_ptr<ContentsNode>>;
@@ -116,4 +116,4 @@ std::vector<const ContentsNode*> SelectionsForSync(const ContentsTree& tree, con
   return selections;
 }
 
-}  // namespace onebook::viewer
+}  // namespace onebook::navigation

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-namespace onebook::about {
+namespace onebook::platform {
 
 // The URI the desktop is asked to open for `text` (UTF-8): an address with
 // a scheme ("https://...", "mailto:...") as it stands, anything else as a
@@ -20,4 +20,4 @@ void OpenWithShell(const std::string& text);
 // open; an empty function restores the desktop.
 void SetShellLauncher(std::function<void(const std::string& uri)> launcher);
 
-}  // namespace onebook::about
+}  // namespace onebook::platform

@@ -1,4 +1,4 @@
-#include "viewer/link_commands.h"
+#include "navigation/link_commands.h"
 
 #include <array>
 
@@ -6,7 +6,7 @@
 #include "text/address_text.h"
 #include "text/ascii.h"
 
-namespace onebook::viewer {
+namespace onebook::navigation {
 namespace {
 
 using text::ReplaceAll;
@@ -96,4 +96,4 @@ OpenTarget ResolveOpenArgument(std::string_view decoded_argument, const OpenPlac
   return {OpenTarget::Kind::kFile, platform::ResolvePathIgnoringCase(argument)};
 }
 
-}  // namespace onebook::viewer
+}  // namespace onebook::navigation
