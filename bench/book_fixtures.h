@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "archive/book_image.h"
-#include "tests/tools/book_generator.h"
+#include "tests/support/book_generator.h"
 
 namespace onebook::bench {
 

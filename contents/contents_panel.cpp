@@ -1,13 +1,14 @@
-// The contents panel: the left area's contents tree, its pictures, and the
-// opening of a node's page when the selection changes.
+#include "contents/contents_panel.h"
+
 #include <cairomm/cairomm.h>
 
-#include "archive/entry_format.h"
-#include "contents/toc_node_data.h"
-#include "viewer/main_window.h"
-#include "text/ascii.h"
+#include <optional>
+#include <string_view>
+#include <vector>
 
-namespace onebook::viewer {
+#include "contents/toc_node_data.h"
+
+namespace onebook::contents {
 namespace {
 
 // Picture indexes in the contents tree's picture list.
@@ -91,7 +92,7 @@ std::vector<Glib::RefPtr<Gdk::Pixbuf>> ImagesVST2() { return {Paint(ClosedBook),
 
 }  // namespace
 
-void TBB1::BuildContentsPanel() {
+ContentsPanel::ContentsPanel() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   TocLabel.set_markup("<b>Table of Contents</b>");
   TocLabel.set_halign(Gtk::ALIGN_START);
   TocLabel.set_margin_start(14);
@@ -102,7 +103,9 @@ void TBB1::BuildContentsPanel() {
   SpeedButton11.set_relief(Gtk::RELIEF_NONE);
   SpeedButton11.set_tooltip_text("Close");
   SpeedButton11.set_focus_on_click(false);
-  SpeedButton11.signal_clicked().connect(sigc::mem_fun(*this, &TBB1::SpeedButton10Click));
+  SpeedButton11.signal_clicked().connect([this] {
+    if (OnClose) OnClose();
+  });
   auto* header = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL);
   header->pack_start(TocLabel, Gtk::PACK_EXPAND_WIDGET);
   header->pack_end(SpeedButton11, Gtk::PACK_SHRINK);
@@ -111,86 +114,47 @@ void TBB1::BuildContentsPanel() {
 
   TOCtree.SetImages(ImagesVST2());
   TOCtree.set_enable_search(false);
-  TOCtree.OnChange = [this](contents::TTreeViewEx&) { TOCtreeChange(); };
-  TOCtree.OnGetImageIndex = [this](contents::TTreeViewEx&, const contents::ContentsNode& node, int& index) {
+  TOCtree.OnChange = [this](TTreeViewEx&) { TOCtreeChange(); };
+  TOCtree.OnGetImageIndex = [this](TTreeViewEx&, const ContentsNode& node, int& index) {
     TOCtreeGetImageIndex(node, index);
   };
-  TOCtree.OnGetSelectedIndex = [this](contents::TTreeViewEx&, const contents::ContentsNode& node, int& index) {
-    TOCtreeGetSelectedIndex(node, index);
-  };
-  TOCtree.OnRequestDataSize = [this](contents::TTreeViewEx&, const contents::ContentsNode& node, int32_t& size) {
+  TOCtree.OnRequestDataSize = [this](TTreeViewEx&, const ContentsNode& node, int32_t& size) {
     TOCtreeRequestDataSize(node, size);
   };
-  // Captions are in the book's code page, like its other texts.
-  TOCtree.CaptionToDisplay = [this](std::string_view caption) { return encoding_.ToDisplay(caption); };
-  toc_scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-  toc_scroller_.set_shadow_type(Gtk::SHADOW_IN);
-  toc_scroller_.add(TOCtree);
+  scroller_.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_shadow_type(Gtk::SHADOW_IN);
+  scroller_.add(TOCtree);
 
-  TocPanel.pack_start(*header, Gtk::PACK_SHRINK);
-  TocPanel.pack_start(Bevel4, Gtk::PACK_SHRINK, 2);
-  TocPanel.pack_start(toc_scroller_, Gtk::PACK_EXPAND_WIDGET);
-  TocPanel.show_all();
-  // Both panels start hidden, and stay out of the window's show_all().
-  TocPanel.hide();
-  TocPanel.set_no_show_all(true);
-  SearchPanel.set_no_show_all(true);
-  Panel2.set_border_width(2);
-  Panel2.pack_start(TocPanel, Gtk::PACK_EXPAND_WIDGET);
-  Panel2.pack_start(SearchPanel, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(*header, Gtk::PACK_SHRINK);
+  pack_start(Bevel4, Gtk::PACK_SHRINK, 2);
+  pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
 }
 
-void TBB1::extract_olista() {
-  std::string bytes = book_.FindEntry(archive::kContentsEntry);
-  contents::ContentsStream stream(bytes);
-  TOCtree.LoadFromStream(&stream);
+bool ContentsPanel::Shown() const {
+  const Gtk::Widget* area = get_parent();
+  return get_visible() && area != nullptr && area->get_visible();
 }
 
-void TBB1::ShowInLeftArea(Gtk::Widget& panel) {
-  Gtk::Widget& other = &panel == &TocPanel ? static_cast<Gtk::Widget&>(SearchPanel) : TocPanel;
-  panel.show();
-  other.hide();
-  // The splitter's handle shows with the area it separates.
-  Panel2.show();
-}
-
-void TBB1::SpeedButton12Click() { ShowInLeftArea(TocPanel); }
-
-void TBB1::SpeedButton10Click() {
-  Panel2.hide();
-  TocPanel.hide();
-  SearchPanel.hide();
-}
-
-bool TBB1::ContentsPanelShown() const { return Panel2.get_visible() && TocPanel.get_visible(); }
-
-void TBB1::TOCtreeChange() {
+void ContentsPanel::TOCtreeChange() {
   // The node selected now, not the one an event was about: selections made
   // one after another each see their own.
-  const contents::ContentsNode* node = TOCtree.Selected();
-  std::optional<std::string_view> page = node ? contents::PageName(*node) : std::nullopt;
-  if (page) {
-    CurrentPage = std::string(*page);
-    WebBrowser1().Navigate(BaseLocation + std::string(text::TrimControlAndBlank(*page)));
-  }
+  const ContentsNode* node = TOCtree.Selected();
+  std::optional<std::string_view> page = node ? PageName(*node) : std::nullopt;
+  if (page && OnOpenPage) OnOpenPage(std::string(*page));
   // The tree keeps the keyboard once the first page is in; before that the
   // page must get it.
-  if (FirstPageLoaded && ContentsPanelShown()) TOCtree.grab_focus();
+  if (FirstPageLoaded && FirstPageLoaded() && Shown()) TOCtree.grab_focus();
 }
 
-void TBB1::TOCtreeGetImageIndex(const contents::ContentsNode& node, int& image_index) const {
+void ContentsPanel::TOCtreeGetImageIndex(const ContentsNode& node, int& image_index) const {
   if (node.parent() != nullptr)
     image_index = kPage;
   else
     image_index = TOCtree.Expanded(node) ? kOpenBook : kClosedBook;
 }
 
-void TBB1::TOCtreeGetSelectedIndex(const contents::ContentsNode&, int&) const {
-  // The selected picture is the picture: selecting changes no picture.
+void ContentsPanel::TOCtreeRequestDataSize(const ContentsNode&, int32_t& size) const {
+  size = static_cast<int32_t>(kTocNodeDataSize);
 }
 
-void TBB1::TOCtreeRequestDataSize(const contents::ContentsNode&, int32_t& size) const {
-  size = static_cast<int32_t>(contents::kTocNodeDataSize);
-}
-
-}  // namespace onebook::viewer
+}  // namespace onebook::contents

@@ -100,11 +100,6 @@ void TTreeViewEx::SetExpanded(const ContentsNode& node, bool expanded) {
     collapse_row(path);
 }
 
-int TTreeViewEx::IndexAmongSiblings(const ContentsNode& node) const {
-  Gtk::TreeModel::Path path = store_->get_path(RowOf(node));
-  return path.back();
-}
-
 void TTreeViewEx::SetImages(std::vector<Glib::RefPtr<Gdk::Pixbuf>> images) {
   images_ = std::move(images);
   picture_renderer_.set_visible(!images_.empty());
@@ -116,8 +111,6 @@ void TTreeViewEx::SetPictureOfRow(Gtk::CellRenderer* renderer, const Gtk::TreeMo
   const ContentsNode* node = (*row)[columns_.node];
   int index = node != nullptr ? node->ImageIndex : -1;
   if (node != nullptr && OnGetImageIndex) OnGetImageIndex(*this, *node, index);
-  if (node != nullptr && OnGetSelectedIndex && get_selection()->is_selected(row))
-    OnGetSelectedIndex(*this, *node, index);
   // An index outside the list shows no picture rather than a stale one.
   bool known = index >= 0 && static_cast<size_t>(index) < images_.size();
   picture->property_pixbuf() = known ? images_[static_cast<size_t>(index)] : Glib::RefPtr<Gdk::Pixbuf>();

@@ -35,10 +35,9 @@ class TTreeViewEx : public Gtk::TreeView {
 
   // Every change of selection: by mouse, by keyboard, or by Select().
   std::function<void(TTreeViewEx& sender)> OnChange;
-  // The picture index for a node; SetImages() must have been called.
+  // The picture index for a node; SetImages() must have been called. A row
+  // has one picture: selecting it changes none.
   std::function<void(TTreeViewEx& sender, const ContentsNode& node, int& image_index)> OnGetImageIndex;
-  // The picture index of a selected node, given its picture index.
-  std::function<void(TTreeViewEx& sender, const ContentsNode& node, int& selected_index)> OnGetSelectedIndex;
   // Turns a stored caption into UTF-8 for display. Without it, invalid
   // UTF-8 is shown with replacement characters.
   std::function<std::string(std::string_view stored)> CaptionToDisplay;
@@ -59,8 +58,6 @@ class TTreeViewEx : public Gtk::TreeView {
   void Select(const ContentsNode* node);
   bool Expanded(const ContentsNode& node) const;
   void SetExpanded(const ContentsNode& node, bool expanded);
-  // The node's index among its siblings.
-  int IndexAmongSiblings(const ContentsNode& node) const;
 
   // The picture list; a view without one shows no pictures.
   void SetImages(std::vector<Glib::RefPtr<Gdk::Pixbuf>> images);

@@ -11,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "archive/entry_format.h"
-#include "archive/zlib_codec.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::fuzzing {
 
@@ -32,23 +31,9 @@ inline std::string_view AsText(const uint8_t* data, size_t size) {
   return {reinterpret_cast<const char*>(data), size};
 }
 
-// A stand-in for the viewer's executable: the start marker once, then a
-// zero byte, as the real viewer holds it.
-inline std::string StandInViewer() {
-  std::string viewer = "\x7f" "ELF stand-in viewer ";
-  viewer.append(archive::StartMarker());
-  viewer.push_back('\0');
-  viewer.append(" code\n");
-  return viewer;
-}
-
-// One entry as the book writer lays it out, the payload taken as given.
-inline std::string RawEntry(std::string_view name, std::string_view payload) {
-  return archive::EntryHead(name) + std::string(payload) + archive::EntryTail(name);
-}
-
-inline std::string Entry(std::string_view name, std::string_view content) {
-  return RawEntry(name, archive::DeflateBuffer(content, Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY));
-}
+// Small books made in memory, as the tests make them.
+using testing::Entry;
+using testing::RawEntry;
+inline std::string StandInViewer() { return testing::FakeViewer(); }
 
 }  // namespace onebook::fuzzing

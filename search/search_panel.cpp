@@ -1,11 +1,9 @@
-// The search panel and the main window's search handlers.
+// The search panel and its handlers.
 #include "search/search_panel.h"
 
 #include <optional>
 
-#include "archive/entry_format.h"
-#include "search/page_search.h"
-#include "viewer/main_window.h"
+#include "archive/book_image.h"
 #include "text/ascii.h"
 
 namespace onebook::search {
@@ -16,77 +14,6 @@ void SetBoldCaption(Gtk::Button& button, const std::string& caption) {
   if (auto* label = dynamic_cast<Gtk::Label*>(button.get_child()))
     label->set_markup("<b>" + Glib::Markup::escape_text(caption) + "</b>");
 }
-
-}  // namespace
-
-SearchPanelBox::SearchPanelBox() : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4) {
-  SearchLabel.set_markup("<b>Search</b>");
-  SpeedButton10.set_relief(Gtk::RELIEF_NONE);
-  SpeedButton10.set_focus_on_click(false);
-  SetBoldCaption(SpeedButton10, "X");
-  title_row.pack_start(SearchLabel, Gtk::PACK_SHRINK);
-  title_row.pack_end(SpeedButton10, Gtk::PACK_SHRINK);
-  for (Gtk::Label* label : {&SearchLabel, &Label4, &Label1, &Label2, &Label3}) label->set_halign(Gtk::ALIGN_START);
-  Button2.set_halign(Gtk::ALIGN_START);
-  Button1.set_halign(Gtk::ALIGN_END);
-
-  results_ = Gtk::ListStore::create(columns_);
-  SearchTree.set_model(results_);
-  SearchTree.append_column("", columns_.caption);
-  SearchTree.set_headers_visible(false);
-  SearchTree.set_enable_tree_lines(false);
-  SearchTree.set_show_expanders(false);
-  // Typing in the list would open GTK's search pop-up over the results.
-  SearchTree.set_enable_search(false);
-  SearchTree.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
-  results_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-  results_scroller.set_shadow_type(Gtk::SHADOW_IN);
-  results_scroller.add(SearchTree);
-
-  Label3.set_margin_start(8);
-  Panel4.set_size_request(-1, 18);
-  Panel4.pack_start(Label3, Gtk::PACK_SHRINK);
-
-  set_border_width(4);
-  pack_start(title_row, Gtk::PACK_SHRINK);
-  for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
-           &Bevel3, &Label4, &Button2, &Bevel1, &Label1, &Edit1, &Button1, &Bevel2, &Label2})
-    pack_start(*control, Gtk::PACK_SHRINK);
-  pack_start(results_scroller, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(Panel4, Gtk::PACK_SHRINK);
-}
-
-void SearchPanelBox::SetCaptions(const std::array<std::string, kTextCount>& texts,
-                                 const std::string& search_caption) {
-  Label4.set_text(texts[0]);
-  Button2.set_label(texts[1]);
-  Label1.set_text(texts[2]);
-  Button1.set_label(search_caption);
-  Label2.set_text(texts[3]);
-  SpeedButton10.set_tooltip_text(texts[4]);
-}
-
-void SearchPanelBox::ClearResults() {
-  ResultNames.clear();
-  results_->clear();
-}
-
-void SearchPanelBox::AppendResult(const std::string& caption, const std::string& name) {
-  (*results_->append())[columns_.caption] = caption;
-  ResultNames.push_back(name);
-}
-
-int SearchPanelBox::SelectedIndex() {
-  Gtk::TreeModel::iterator selected = SearchTree.get_selection()->get_selected();
-  if (!selected) return -1;
-  Gtk::TreeModel::Path path = results_->get_path(selected);
-  return path.empty() ? -1 : path[0];
-}
-
-}  // namespace onebook::search
-
-namespace onebook::viewer {
-namespace {
 
 // Window events handled between two entries of a search: enough to keep
 // the window painting and answering, bounded so that a source that is
@@ -126,18 +53,78 @@ void SetWindowCursor(Gtk::Window& window, std::optional<Gdk::CursorType> cursor)
 
 }  // namespace
 
-void TBB1::BuildSearchPanel() {
-  // The contents panel's set-up puts this panel into Panel2. Panel2 is left
-  // out of the window's show_all; the panel's controls are made ready here
-  // and the panel itself stays hidden until asked for.
-  SearchPanel.set_no_show_all(false);  // show_all() does nothing while it is set
-  SearchPanel.show_all();
-  SearchPanel.hide();
-  SearchPanel.set_no_show_all(true);
-  SearchPanel.SpeedButton10.signal_clicked().connect([this] { SpeedButton10Click(); });
-  SearchPanel.Button2.signal_clicked().connect([this] { Button2Click(); });
-  SearchPanel.Button1.signal_clicked().connect([this] { Button1Click(); });
-  SearchPanel.Edit1.signal_key_press_event().connect(
+SearchPanel::SearchPanel(const archive::BookImage& book) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), book_(book) {
+  SearchLabel.set_markup("<b>Search</b>");
+  SpeedButton10.set_relief(Gtk::RELIEF_NONE);
+  SpeedButton10.set_focus_on_click(false);
+  SetBoldCaption(SpeedButton10, "X");
+  title_row.pack_start(SearchLabel, Gtk::PACK_SHRINK);
+  title_row.pack_end(SpeedButton10, Gtk::PACK_SHRINK);
+  for (Gtk::Label* label : {&SearchLabel, &Label4, &Label1, &Label2, &Label3}) label->set_halign(Gtk::ALIGN_START);
+  Button2.set_halign(Gtk::ALIGN_START);
+  Button1.set_halign(Gtk::ALIGN_END);
+
+  results_ = Gtk::ListStore::create(columns_);
+  SearchTree.set_model(results_);
+  SearchTree.append_column("", columns_.caption);
+  SearchTree.set_headers_visible(false);
+  SearchTree.set_enable_tree_lines(false);
+  SearchTree.set_show_expanders(false);
+  // Typing in the list would open GTK's search pop-up over the results.
+  SearchTree.set_enable_search(false);
+  SearchTree.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
+  results_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
+  results_scroller.set_shadow_type(Gtk::SHADOW_IN);
+  results_scroller.add(SearchTree);
+
+  Label3.set_margin_start(8);
+  Panel4.set_size_request(-1, 18);
+  Panel4.pack_start(Label3, Gtk::PACK_SHRINK);
+
+  set_border_width(4);
+  pack_start(title_row, Gtk::PACK_SHRINK);
+  for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
+           &Bevel3, &Label4, &Button2, &Bevel1, &Label1, &Edit1, &Button1, &Bevel2, &Label2})
+    pack_start(*control, Gtk::PACK_SHRINK);
+  pack_start(results_scroller, Gtk::PACK_EXPAND_WIDGET);
+  pack_start(Panel4, Gtk::PACK_SHRINK);
+  ConnectHandlers();
+}
+
+void SearchPanel::SetCaptions(const std::array<std::string, kTextCount>& texts,
+                                 const std::string& search_caption) {
+  Label4.set_text(texts[0]);
+  Button2.set_label(texts[1]);
+  Label1.set_text(texts[2]);
+  Button1.set_label(search_caption);
+  Label2.set_text(texts[3]);
+  SpeedButton10.set_tooltip_text(texts[4]);
+}
+
+void SearchPanel::ClearResults() {
+  ResultNames.clear();
+  results_->clear();
+}
+
+void SearchPanel::AppendResult(const std::string& caption, const std::string& name) {
+  (*results_->append())[columns_.caption] = caption;
+  ResultNames.push_back(name);
+}
+
+int SearchPanel::SelectedIndex() {
+  Gtk::TreeModel::iterator selected = SearchTree.get_selection()->get_selected();
+  if (!selected) return -1;
+  Gtk::TreeModel::Path path = results_->get_path(selected);
+  return path.empty() ? -1 : path[0];
+}
+
+void SearchPanel::ConnectHandlers() {
+  SpeedButton10.signal_clicked().connect([this] {
+    if (OnClose) OnClose();
+  });
+  Button2.signal_clicked().connect([this] { Button2Click(); });
+  Button1.signal_clicked().connect([this] { Button1Click(); });
+  Edit1.signal_key_press_event().connect(
       [this](GdkEventKey* event) {
         if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter &&
             event->keyval != GDK_KEY_ISO_Enter)
@@ -150,7 +137,7 @@ void TBB1::BuildSearchPanel() {
   // A click, not a selection: moving through the results with the keyboard
   // opens nothing. The list settles its selection while handling the click,
   // so the result is read once that is done.
-  SearchPanel.SearchTree.signal_button_release_event().connect(
+  SearchTree.signal_button_release_event().connect(
       [this](GdkEventButton* event) {
         if (event->button == 1) Glib::signal_idle().connect_once([this] { SearchTreeClick(); });
         return false;
@@ -158,39 +145,28 @@ void TBB1::BuildSearchPanel() {
       false);
 }
 
-void TBB1::SetSearchCaptions() {
-  std::array<std::string, search::SearchPanelBox::kTextCount> texts;
-  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = encoding_.ToDisplay(settings_.search_texts[i]);
-  SearchPanel.SetCaptions(texts, encoding_.ToDisplay(settings_.button_captions[5]));
-}
-
-void TBB1::SpeedButton6Click() {
-  SearchPanel.show();
-  TocPanel.hide();
-  Splitter1.show();
-  Panel2.show();
-}
-
-void TBB1::Edit1KeyPress(char& key) {
+void SearchPanel::Edit1KeyPress(char& key) {
   if (key != '\r') return;
   Button1Click();
   key = 0;
 }
 
-void TBB1::Button2Click() { WebBrowser1().ExecDocumentCommand(CommandGroup::kBrowser, kFindCommand); }
+void SearchPanel::Button2Click() {
+  if (OnFindInPage) OnFindInPage();
+}
 
-void TBB1::Button1Click() {
+void SearchPanel::Button1Click() {
   // The edit box holds UTF-8; the pages are in the book's code page, so the
   // query is searched for in that code page. A query it cannot express can
   // still match pages stored as UTF-8.
-  std::string typed = SearchPanel.Edit1.get_text();
+  std::string typed = Edit1.get_text();
   if (encoding_.code_page() != "UTF-8") {
     try {
       typed = Glib::convert(typed, encoding_.code_page(), "UTF-8");
     } catch (const Glib::Error&) {
     }
   }
-  std::string query = search::NormalizeQuery(typed);
+  std::string query = NormalizeQuery(typed);
   if (query.empty()) return;
   // Enter reaches here while a search runs (only Button1 is disabled); the
   // running search goes on and the second request is dropped, so the list
@@ -198,28 +174,27 @@ void TBB1::Button1Click() {
   if (search_running_) return;
   search_running_ = true;
 
-  SearchPanel.ClearResults();
-  SearchPanel.Button1.set_sensitive(false);
-  SetWindowCursor(*this, Gdk::WATCH);
-  SearchPanel.Label3.set_text("Searching...");
+  Gtk::Window* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  ClearResults();
+  Button1.set_sensitive(false);
+  if (window != nullptr) SetWindowCursor(*window, Gdk::WATCH);
+  Label3.set_text("Searching...");
 
   std::optional<std::string> failure;
   {
-    AtScopeExit finish([this] {
-      SearchPanel.Button1.set_sensitive(true);
-      SetWindowCursor(*this, std::nullopt);
-      SearchPanel.Label3.set_text(std::to_string(SearchPanel.ResultCount()) + " Pages found");
+    AtScopeExit finish([this, window] {
+      Button1.set_sensitive(true);
+      if (window != nullptr) SetWindowCursor(*window, std::nullopt);
+      Label3.set_text(std::to_string(ResultCount()) + " Pages found");
       search_running_ = false;
     });
     try {
-      search::SearchAllPages(
+      SearchAllPages(
           book_, query,
-          [this](const search::PageMatch& match) {
-            SearchPanel.AppendResult(encoding_.ToDisplay(match.caption), match.name);
-          },
-          [this] {
+          [this](const PageMatch& match) { AppendResult(encoding_.ToDisplay(match.caption), match.name); },
+          [window] {
             HandlePendingEvents();
-            if (!get_visible()) throw SearchAbandoned{};
+            if (window != nullptr && !window->get_visible()) throw SearchAbandoned{};
           },
           &search_cache_);
     } catch (const SearchAbandoned&) {
@@ -228,14 +203,14 @@ void TBB1::Button1Click() {
     }
   }
   // The results so far and the count are in place before the message shows.
-  if (failure) ShowMessage(*failure);
+  if (failure && OnError) OnError(*failure);
 }
 
-void TBB1::SearchTreeClick() {
-  int index = SearchPanel.SelectedIndex();
-  if (index < 0 || static_cast<std::size_t>(index) >= SearchPanel.ResultNames.size()) return;
-  std::string name(text::TrimControlAndBlank(SearchPanel.ResultNames[static_cast<std::size_t>(index)]));
-  WebBrowser1().Navigate(BaseLocation + name);
+void SearchPanel::SearchTreeClick() {
+  int index = SelectedIndex();
+  if (index < 0 || static_cast<std::size_t>(index) >= ResultNames.size()) return;
+  std::string name(text::TrimControlAndBlank(ResultNames[static_cast<std::size_t>(index)]));
+  if (OnOpenResult) OnOpenResult(name);
 }
 
-}  // namespace onebook::viewer
+}  // namespace onebook::search

@@ -1,29 +1,51 @@
-// The search panel of the main window's left area: a search of the page
-// shown (the web view's find dialog) and of every page of the book, whose
-// results are listed by page title and open on a click.
-//
-// This class is only the panel's controls and its results list; what they
-// do is the main window's (TBB1's search handlers, in search_panel.cpp).
+// SearchPanel, the search panel of the main window's left area: a search
+// of the page shown (the web view's find dialog, which the window runs) and
+// of every page of the book, whose results are listed by page title and
+// open on a click. The panel tells its window what the reader asked for;
+// the window decides where it stands and when it shows.
 #pragma once
 
 #include <gtkmm.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "search/page_search.h"
+#include "settings/text_encoding.h"
+
+namespace onebook::archive {
+class BookImage;
+}
+
 namespace onebook::search {
 
-class SearchPanelBox : public Gtk::Box {
+class SearchPanel : public Gtk::Box {
  public:
   static constexpr std::size_t kTextCount = 5;
 
-  SearchPanelBox();
+  // `book` must outlive the panel.
+  explicit SearchPanel(const archive::BookImage& book);
 
+  // What the panel tells its window.
+  std::function<void()> OnClose;                                // the "X" button
+  std::function<void()> OnFindInPage;                           // Button2
+  std::function<void(const std::string& entry_name)> OnOpenResult;  // a result clicked
+  std::function<void(const std::string& message)> OnError;      // a search that failed
+
+  // How the book's texts become UTF-8, and what the pages' code page is.
+  void SetEncoding(const settings::BookTextEncoding& encoding) { encoding_ = encoding; }
   // Captions, already as UTF-8: the settings' search texts 1..5 (Label4,
   // Button2, Label1, Label2, and the close button's tooltip) and the
   // toolbar's Search caption for Button1.
   void SetCaptions(const std::array<std::string, kTextCount>& texts, const std::string& search_caption);
+
+  // The handlers.
+  void Button1Click();            // searches all pages for Edit1's text
+  void Button2Click();            // the find dialog for the page shown
+  void Edit1KeyPress(char& key);  // Enter ("\r") searches; the key becomes 0
+  void SearchTreeClick();         // opens the selected result
 
   // Removes every result: the list's rows and ResultNames together.
   void ClearResults();
@@ -55,12 +77,20 @@ class SearchPanelBox : public Gtk::Box {
   std::vector<std::string> ResultNames;
 
  private:
+  void ConnectHandlers();
+
   struct ResultColumns : Gtk::TreeModelColumnRecord {
     ResultColumns() { add(caption); }
     Gtk::TreeModelColumn<Glib::ustring> caption;
   };
   ResultColumns columns_;
   Glib::RefPtr<Gtk::ListStore> results_;
+
+  const archive::BookImage& book_;
+  settings::BookTextEncoding encoding_;
+  bool search_running_ = false;  // an all-pages search is under way
+  // What one search of all pages learns, kept for the next (bounded).
+  PageSearchCache search_cache_;
 };
 
 }  // namespace onebook::search

@@ -5,7 +5,7 @@
 
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "text/ascii.h"
 
 namespace onebook::archive {

@@ -13,8 +13,8 @@
 #include "archive/entry_format.h"
 #include "archive/linear_lookup.h"
 #include "search/page_search.h"
-#include "tests/test_support.h"
-#include "tests/tools/book_generator.h"
+#include "tests/support/test_support.h"
+#include "tests/support/book_generator.h"
 #include "text/ascii.h"
 
 namespace onebook {

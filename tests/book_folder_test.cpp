@@ -13,7 +13,7 @@
 #include "archive/book_folder.h"
 #include "platform/file_system.h"
 #include "platform/real_case_address.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::archive {
 namespace {

@@ -6,7 +6,7 @@
 #include "archive/book_image.h"
 #include "archive/zlib_codec.h"
 #include "settings/book_settings.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::settings {
 namespace {

@@ -10,7 +10,7 @@
 #include "archive/book_writer.h"
 #include "archive/extract.h"
 #include "platform/file_system.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "text/ascii.h"
 
 namespace onebook::archive {

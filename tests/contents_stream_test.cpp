@@ -10,7 +10,7 @@
 #include "contents/contents_tree.h"
 #include "contents/contents_writer.h"
 #include "contents/toc_node_data.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::contents {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <filesystem>
 
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "text/ascii.h"
 
 namespace onebook::navigation {

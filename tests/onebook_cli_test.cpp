@@ -8,7 +8,7 @@
 
 #include "archive/book_image.h"
 #include "platform/file_system.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "search/page_search.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::search {
 namespace {

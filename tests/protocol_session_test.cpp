@@ -5,7 +5,7 @@
 #include <string>
 
 #include "archive/book_image.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::protocol {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "startup/self_replacement.h"
 #include "platform/file_system.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::startup {
 namespace {

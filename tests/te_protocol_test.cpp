@@ -10,7 +10,7 @@
 
 #include "archive/book_image.h"
 #include "archive/zlib_codec.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::protocol {
 namespace {

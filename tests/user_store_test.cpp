@@ -11,7 +11,7 @@
 
 #include "platform/file_system.h"
 #include "platform/user_store.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace onebook::platform {
 namespace {

@@ -28,7 +28,7 @@ void TBB1::webbrowser1DocumentComplete(const std::string&) {
   ActivateBrowser();
   if (SearchPanel.get_visible() && Panel2.get_visible()) SearchPanel.SearchTree.grab_focus();
   // Not after the first page: the reader starts in the page.
-  if (FirstPageLoaded && ContentsPanelShown()) TOCtree.grab_focus();
+  if (FirstPageLoaded && ContentsPanelShown()) TocPanel.TOCtree.grab_focus();
   FirstPageLoaded = true;
 }
 

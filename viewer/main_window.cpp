@@ -10,7 +10,7 @@ std::string& ApplicationTitle() {
 }
 
 TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::string& extension_folder)
-    : book_(book), argument1_(std::move(argument1)) {
+    : SearchPanel(book), book_(book), argument1_(std::move(argument1)) {
   browser_ = std::make_unique<BrowserControl>(
       extension_folder, [this](const std::string& address) { return ServePage(address); });
   set_default_size(640, 480);
@@ -23,13 +23,12 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   layout_.pack_start(Panel1, Gtk::PACK_SHRINK);
   layout_.pack_start(Splitter1, Gtk::PACK_EXPAND_WIDGET);
   add(layout_);
-  BuildContentsPanel();
+  BuildLeftArea();
   ConnectBrowserEvents();
   ConnectPageTurning();
   InstallInputFilter();
   layout_.show_all();
   ConnectLinkCommands();
-  BuildSearchPanel();
 }
 
 TBB1::~TBB1() { FormDestroy(); }

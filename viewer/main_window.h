@@ -1,16 +1,17 @@
 // TBB1, the main window: the toolbar panel, the left area with its
-// splitter, and the web view. Its handlers live beside it, one file per
-// subject: start-up in startup/form_create.cpp, serving in
-// viewer/memory_mode.cpp and viewer/folder_mode.cpp, the bookmark in
-// viewer/bookmark.cpp, closing and destruction in viewer/shutdown.cpp, the
-// toolbar in viewer/toolbar.cpp, the frame in viewer/window_frame.cpp, the
-// About box and the logo's link in about/about_commands.cpp, the contents
-// panel in contents/contents_panel.cpp, the toolbar's commands in
-// viewer/toolbar_commands.cpp, the page sequence in
-// viewer/page_sequence_window.cpp, page turning in viewer/page_turning.cpp,
-// the web view's events in viewer/browser_events.cpp, the input filter in
-// viewer/input_filter.cpp, link commands in viewer/link_commands_window.cpp
-// and the search panel in search/search_panel.cpp.
+// splitter, and the web view. It composes the contents panel
+// (contents/contents_panel.h), the search panel (search/search_panel.h) and
+// the About box (about/about_window.h), which know nothing of it and tell
+// it what happened through their callbacks. Its own handlers live beside
+// it in viewer/, one file per subject: creation in form_create.cpp, the
+// left area in left_area.cpp, serving in memory_mode.cpp and
+// folder_mode.cpp, the bookmark in bookmark.cpp, closing and destruction in
+// shutdown.cpp, the toolbar in toolbar.cpp, the frame in window_frame.cpp,
+// the About box and the logo's link in about_commands.cpp, the toolbar's
+// commands in toolbar_commands.cpp, the page sequence in
+// page_sequence_window.cpp, page turning in page_turning.cpp, the web
+// view's events in browser_events.cpp, the input filter in input_filter.cpp
+// and link commands in link_commands_window.cpp.
 #pragma once
 
 #include <gtkmm.h>
@@ -22,9 +23,8 @@
 #include <string>
 
 #include "archive/book_image.h"
-#include "contents/toc_tree_view.h"
+#include "contents/contents_panel.h"
 #include "protocol/internet_session.h"
-#include "search/page_search.h"
 #include "search/search_panel.h"
 #include "settings/book_settings.h"
 #include "settings/text_encoding.h"
@@ -118,12 +118,6 @@ class TBB1 : public Gtk::Window {
   // handler. Tests put a recorder in its place.
   std::function<void(const std::string& uri)> OpenWithDesktop;
 
-  // The search panel's handlers.
-  void Button1Click();           // searches all pages for Edit1's text
-  void Button2Click();           // the find dialog for the page shown
-  void Edit1KeyPress(char& key);  // Enter ("\r") searches; the key becomes 0
-  void SearchTreeClick();        // opens the selected result
-
   // State the handlers share.
   std::string BaseLocation;
   std::string CurrentPage;
@@ -138,11 +132,7 @@ class TBB1 : public Gtk::Window {
   void SpeedButton10Click();  // "X" of either panel: hides the left area
 
   // The contents panel.
-  void extract_olista();  // fills TOCtree from the book's contents entry
-  void TOCtreeChange();   // opens the selected node's page
-  void TOCtreeGetImageIndex(const contents::ContentsNode& node, int& image_index) const;
-  void TOCtreeGetSelectedIndex(const contents::ContentsNode& node, int& selected_index) const;
-  void TOCtreeRequestDataSize(const contents::ContentsNode& node, int32_t& size) const;
+  void extract_olista();  // fills the contents tree from the book's contents entry
   // Shows `panel` (TocPanel or SearchPanel) in the left area and hides the
   // other one.
   void ShowInLeftArea(Gtk::Widget& panel);
@@ -174,14 +164,8 @@ class TBB1 : public Gtk::Window {
   // The left area: either the contents panel or the search panel.
   Gtk::Paned Splitter1{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box Panel2{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box TocPanel{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Label TocLabel;
-  Gtk::Button SpeedButton11;  // the contents panel's "X"
-  Gtk::Separator Bevel4{Gtk::ORIENTATION_HORIZONTAL};
-  contents::TTreeViewEx TOCtree;
-  // The search panel's place in the left area: the search panel's controls
-  // go into this box.
-  search::SearchPanelBox SearchPanel;
+  contents::ContentsPanel TocPanel;
+  search::SearchPanel SearchPanel;
   IntervalTimer Timer1;  // page turning
 
  private:
@@ -202,7 +186,7 @@ class TBB1 : public Gtk::Window {
   std::optional<Gdk::RGBA> ToolbarColour(const std::string& text);
   void ApplyWindowFrame();
   // Each subject's part of building the window.
-  void BuildContentsPanel();
+  void BuildLeftArea();
   void ConnectBrowserEvents();
   void ConnectPageTurning();
   void InstallInputFilter();
@@ -210,7 +194,6 @@ class TBB1 : public Gtk::Window {
   bool ContentsPanelShown() const;
   void ConnectLinkCommands();
   void OpenLinkArgument(const std::string& argument);
-  void BuildSearchPanel();
   void SetSearchCaptions();
 
   const archive::BookImage& book_;
@@ -222,7 +205,6 @@ class TBB1 : public Gtk::Window {
   Gtk::Box Panel1{Gtk::ORIENTATION_HORIZONTAL};  // the toolbar panel
   Gtk::Fixed toolbar_buttons_;                   // the buttons, placed by pixel
   Glib::RefPtr<Gtk::CssProvider> panel_colour_ = Gtk::CssProvider::create();
-  Gtk::ScrolledWindow toc_scroller_;
   std::unique_ptr<BrowserControl> browser_;
   std::unique_ptr<about::TBB2> BB2_;
   bool destroyed_ = false;
@@ -238,9 +220,6 @@ class TBB1 : public Gtk::Window {
       if (object != nullptr && id != 0) g_signal_handler_disconnect(object, id);
     }
   } context_menu_signal_;
-  bool search_running_ = false;  // an all-pages search is under way
-  // What one search of all pages learns, kept for the next (bounded).
-  search::PageSearchCache search_cache_;
 };
 
 }  // namespace onebook::viewer

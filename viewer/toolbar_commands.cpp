@@ -30,7 +30,7 @@ void TBB1::SpeedButton4Click() {
   if (settings_.options.back_next == settings::BackNextMode::kContentsOrder) {
     // Home is the first contents node. Already selected, it stays so and
     // nothing is opened.
-    TOCtree.Select(navigation::FirstNode(TOCtree.Items()));
+    TocPanel.TOCtree.Select(navigation::FirstNode(TocPanel.TOCtree.Items()));
     return;
   }
   WebBrowser1().Navigate(BaseLocation + settings_.HomePage);

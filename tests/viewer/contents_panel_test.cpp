@@ -54,21 +54,21 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   EXPECT_TRUE(window.Panel2.get_visible());
   EXPECT_TRUE(window.TocPanel.get_visible());
   EXPECT_FALSE(window.SearchPanel.get_visible());
-  EXPECT_EQ(window.TocLabel.get_text(), "Table of Contents");
+  EXPECT_EQ(window.TocPanel.TocLabel.get_text(), "Table of Contents");
   // The first page keeps the keyboard in the page, with the panel shown.
-  EXPECT_FALSE(HasFocus(window.TOCtree));
+  EXPECT_FALSE(HasFocus(window.TocPanel.TOCtree));
 
   // A click's way: the row under the cursor is selected. The stored name's
   // blanks go from the address.
-  window.TOCtree.set_cursor(Gtk::TreePath("2"));
+  window.TocPanel.TOCtree.set_cursor(Gtk::TreePath("2"));
   ASSERT_TRUE(open.WaitForPage("Index.htm"));
   EXPECT_EQ(window.CurrentPage, "INDEX.HTM");
   // From the second page on, the tree has the keyboard.
-  EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TOCtree); }));
+  EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TocPanel.TOCtree); }));
 
   // A node without a page opens nothing and keeps the current page.
   size_t pages = open.completed.size();
-  window.TOCtree.set_cursor(Gtk::TreePath("1"));
+  window.TocPanel.TOCtree.set_cursor(Gtk::TreePath("1"));
   EXPECT_EQ(open.SelectedCaption(), "Chapter without a page");
   ReadingWindow::Settle();
   EXPECT_EQ(open.completed.size(), pages);
@@ -76,10 +76,10 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   EXPECT_EQ(open.Shown(), "http://ebook/Index.htm");
 
   // A node below collapsed ones is shown by expanding its ancestors.
-  window.TOCtree.Select(open.Node("Deeper"));
+  window.TocPanel.TOCtree.Select(open.Node("Deeper"));
   ASSERT_TRUE(open.WaitForPage("c.htm"));
-  EXPECT_TRUE(window.TOCtree.Expanded(*open.Node("Start")));
-  EXPECT_TRUE(window.TOCtree.Expanded(*open.Node("Inside")));
+  EXPECT_TRUE(window.TocPanel.TOCtree.Expanded(*open.Node("Start")));
+  EXPECT_TRUE(window.TocPanel.TOCtree.Expanded(*open.Node("Inside")));
 }
 
 TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
@@ -88,18 +88,18 @@ TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
   TBB1& window = open.window;
   ASSERT_TRUE(open.WaitForPage("index.htm"));
   EXPECT_FALSE(window.Panel2.get_visible());  // hidden without UseTOCauto
-  EXPECT_EQ(window.TOCtree.Selected(), nullptr);
+  EXPECT_EQ(window.TocPanel.TOCtree.Selected(), nullptr);
 
   window.SpeedButton12Click();
   EXPECT_TRUE(window.Panel2.get_visible());
   EXPECT_TRUE(window.TocPanel.get_visible());
-  window.TOCtree.SetExpanded(*open.Node("Start"), true);
-  window.TOCtree.Select(open.Node("Inside"));
+  window.TocPanel.TOCtree.SetExpanded(*open.Node("Start"), true);
+  window.TocPanel.TOCtree.Select(open.Node("Inside"));
   ASSERT_TRUE(open.WaitForPage("b.htm"));
   int width_with_panel = window.WebBrowser1().widget().get_allocated_width();
 
-  EXPECT_EQ(window.SpeedButton11.get_tooltip_text(), "Close");
-  window.SpeedButton11.clicked();
+  EXPECT_EQ(window.TocPanel.SpeedButton11.get_tooltip_text(), "Close");
+  window.TocPanel.SpeedButton11.clicked();
   EXPECT_FALSE(window.Panel2.get_visible());
   EXPECT_FALSE(window.TocPanel.get_visible());
   EXPECT_FALSE(window.SearchPanel.get_visible());
@@ -110,7 +110,7 @@ TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
   window.SpeedButton12Click();
   EXPECT_TRUE(window.TocPanel.get_visible());
   EXPECT_EQ(open.SelectedCaption(), "Inside");
-  EXPECT_TRUE(window.TOCtree.Expanded(*open.Node("Start")));
+  EXPECT_TRUE(window.TocPanel.TOCtree.Expanded(*open.Node("Start")));
   ReadingWindow::Settle();
   EXPECT_EQ(open.completed.size(), pages);  // showing opens nothing
 
@@ -132,9 +132,9 @@ TEST(ContentsPanel, TakingTheFocusNeverSelectsAndOpensNothing) {
   ASSERT_TRUE(open.WaitForPage("index.htm"));
   window.WebBrowser1().Navigate("http://ebook/B.HTM");
   ASSERT_TRUE(open.WaitForPage("B.HTM"));
-  EXPECT_TRUE(PumpUntil([&] { return window.TOCtree.has_focus(); }));
+  EXPECT_TRUE(PumpUntil([&] { return window.TocPanel.TOCtree.has_focus(); }));
   ReadingWindow::Settle();
-  EXPECT_EQ(window.TOCtree.Selected(), nullptr);
+  EXPECT_EQ(window.TocPanel.TOCtree.Selected(), nullptr);
   EXPECT_EQ(open.Shown(), "http://ebook/B.HTM");
 }
 
@@ -147,7 +147,7 @@ TEST(ContentsPanel, PicturesFollowTheNodesPlaceAndExpansion) {
                           Pages(), "[PFiles]\r\nUseTOC=1\r\nUseTOCauto=1\r\n");
   ReadingWindow open(book);
   TBB1& window = open.window;
-  contents::TTreeViewEx& tree = window.TOCtree;
+  contents::TTreeViewEx& tree = window.TocPanel.TOCtree;
   const auto& images = tree.Images();
   ASSERT_EQ(images.size(), 3u);
   for (const auto& image : images) {
@@ -184,7 +184,7 @@ TEST(ContentsPanel, ShownWithoutContentsTheTreeIsEmptyAndTheSequenceIdle) {
   // Position 20 selects the first node, and there is none: no page opens.
   EXPECT_TRUE(open.completed.empty());
   EXPECT_TRUE(window.TocPanel.get_visible());
-  EXPECT_TRUE(window.TOCtree.Items().empty());
+  EXPECT_TRUE(window.TocPanel.TOCtree.Items().empty());
   window.SpeedButton2Click();
   window.SpeedButton1Click();
   window.SpeedButton4Click();
@@ -199,17 +199,17 @@ TEST(ContentsPanel, ALoadedTreeKeepsCaptionsAndDataBlocks) {
                           "[PFiles]\r\nUseTOC=1\r\n[cInfo]\r\ntitle=\xca\xed\xe8\xe3\xe0\r\n");
   ReadingWindow open(book);
   TBB1& window = open.window;
-  ASSERT_EQ(window.TOCtree.Items().top_level().size(), 1u);
-  const contents::ContentsNode& node = *window.TOCtree.Items().top_level().front();
+  ASSERT_EQ(window.TocPanel.TOCtree.Items().top_level().size(), 1u);
+  const contents::ContentsNode& node = *window.TocPanel.TOCtree.Items().top_level().front();
   EXPECT_EQ(node.caption, "\xcf\xf0\xe8\xe2\xe5\xf2");
   ASSERT_TRUE(node.data.has_value());
   EXPECT_EQ(node.data->size(), contents::kTocNodeDataSize);
-  auto row = window.TOCtree.get_model()->children().begin();
+  auto row = window.TocPanel.TOCtree.get_model()->children().begin();
   Glib::ustring shown;
   row->get_value(0, shown);
   EXPECT_EQ(shown, "Привет");
   int32_t size = 0;
-  window.TOCtreeRequestDataSize(node, size);
+  window.TocPanel.TOCtreeRequestDataSize(node, size);
   EXPECT_EQ(size, 512);
 }
 

@@ -9,7 +9,7 @@
 #include <regex>
 
 #include "archive/book_image.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "viewer/main_window.h"
 

@@ -13,7 +13,7 @@
 #include "contents/contents_text.h"
 #include "contents/contents_writer.h"
 #include "contents/toc_node_data.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "viewer/main_window.h"
 
@@ -68,13 +68,13 @@ struct ReadingWindow {
   std::string Shown() { return window.WebBrowser1().LocationURL(); }
   const contents::ContentsNode* Node(const std::string& caption) const {
     const contents::ContentsNode* found = nullptr;
-    contents::ForEachNodeInContentsOrder(window.TOCtree.Items(), [&](size_t, const contents::ContentsNode& node) {
+    contents::ForEachNodeInContentsOrder(window.TocPanel.TOCtree.Items(), [&](size_t, const contents::ContentsNode& node) {
       if (node.caption == caption) found = &node;
     });
     return found;
   }
   std::string SelectedCaption() const {
-    const contents::ContentsNode* node = window.TOCtree.Selected();
+    const contents::ContentsNode* node = window.TocPanel.TOCtree.Selected();
     return node ? node->caption : "(none)";
   }
 

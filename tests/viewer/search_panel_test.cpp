@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "archive/book_image.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "viewer/main_window.h"
 
@@ -24,7 +24,7 @@ struct SearchWindow {
     window.show();
     window.SpeedButton6Click();
   }
-  search::SearchPanelBox& panel() { return window.SearchPanel; }
+  search::SearchPanel& panel() { return window.SearchPanel; }
   std::string Status() { return panel().Label3.get_text(); }
 
   // Types the query and presses Enter in the query box.

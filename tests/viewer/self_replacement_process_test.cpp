@@ -14,7 +14,7 @@
 
 #include "startup/self_replacement.h"
 #include "platform/file_system.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/viewer/viewer_test_support.h"
 
 namespace onebook::viewer {

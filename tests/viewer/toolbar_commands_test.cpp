@@ -61,10 +61,10 @@ TEST(ToolbarCommands, NextAndBackStepThroughTheContentsAndWrapAround) {
 
   // Nothing selected: Next opens the first node, then lands on the second;
   // Back lands on the last.
-  window.TOCtree.Select(nullptr);
+  window.TocPanel.TOCtree.Select(nullptr);
   window.SpeedButton2Click();
   ASSERT_TRUE(open.WaitForPage("two.htm"));
-  window.TOCtree.Select(nullptr);
+  window.TocPanel.TOCtree.Select(nullptr);
   window.SpeedButton1Click();
   ASSERT_TRUE(open.WaitForPage("five.htm"));
   EXPECT_EQ(open.SelectedCaption(), "Five");
@@ -92,7 +92,7 @@ TEST(ToolbarCommands, HistoryModeFollowsWhatTheBrowserReports) {
   ASSERT_TRUE(PumpUntil([&] { return window.CanGoForward; }));
   window.SpeedButton2Click();
   ASSERT_TRUE(open.WaitForPage("TWO.HTM"));
-  EXPECT_EQ(window.TOCtree.Selected(), nullptr);  // the contents take no part
+  EXPECT_EQ(window.TocPanel.TOCtree.Selected(), nullptr);  // the contents take no part
 }
 
 TEST(ToolbarCommands, OtherPageSequenceValuesLeaveBackAndNextIdle) {

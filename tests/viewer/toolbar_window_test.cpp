@@ -10,7 +10,7 @@
 #include "archive/book_image.h"
 #include "startup/splash_window.h"
 #include "tests/bitmap_fixture.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "viewer/main_window.h"
 

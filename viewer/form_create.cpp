@@ -52,7 +52,7 @@ void TBB1::RunFormCreateSteps() {
   if (settings_.options.back_next == settings::BackNextMode::kContentsOrder) {
     // The book opens on its first contents node's page, which selecting
     // the node opens; with no contents no page opens.
-    TOCtree.Select(navigation::FirstNode(TOCtree.Items()));
+    TocPanel.TOCtree.Select(navigation::FirstNode(TocPanel.TOCtree.Items()));
   } else {
     WebBrowser1().Navigate(first);
   }

@@ -1,4 +1,4 @@
-#include "tests/tools/book_generator.h"
+#include "tests/support/book_generator.h"
 
 #include <zlib.h>
 

@@ -1,0 +1,70 @@
+// The left area: the contents panel and the search panel, one at a time,
+// beside the web view. The panels tell the window what the reader chose;
+// the window opens pages and decides what shows.
+#include "archive/entry_format.h"
+#include "text/ascii.h"
+#include "viewer/main_window.h"
+
+namespace onebook::viewer {
+
+void TBB1::BuildLeftArea() {
+  TocPanel.OnClose = [this] { SpeedButton10Click(); };
+  TocPanel.OnOpenPage = [this](const std::string& page) {
+    CurrentPage = page;
+    WebBrowser1().Navigate(BaseLocation + std::string(text::TrimControlAndBlank(page)));
+  };
+  TocPanel.FirstPageLoaded = [this] { return FirstPageLoaded; };
+  // Captions are in the book's code page, like its other texts.
+  TocPanel.TOCtree.CaptionToDisplay = [this](std::string_view caption) { return encoding_.ToDisplay(caption); };
+
+  SearchPanel.OnClose = [this] { SpeedButton10Click(); };
+  SearchPanel.OnFindInPage = [this] { WebBrowser1().ExecDocumentCommand(CommandGroup::kBrowser, kFindCommand); };
+  SearchPanel.OnOpenResult = [this](const std::string& name) { WebBrowser1().Navigate(BaseLocation + name); };
+  SearchPanel.OnError = [this](const std::string& message) { ShowMessage(message); };
+
+  // Both panels start hidden, and stay out of the window's show_all(): the
+  // controls are made ready here and each panel shows when asked for.
+  for (Gtk::Widget* panel : {static_cast<Gtk::Widget*>(&TocPanel), static_cast<Gtk::Widget*>(&SearchPanel)}) {
+    panel->show_all();
+    panel->hide();
+    panel->set_no_show_all(true);
+  }
+  Panel2.set_border_width(2);
+  Panel2.pack_start(TocPanel, Gtk::PACK_EXPAND_WIDGET);
+  Panel2.pack_start(SearchPanel, Gtk::PACK_EXPAND_WIDGET);
+}
+
+void TBB1::SetSearchCaptions() {
+  SearchPanel.SetEncoding(encoding_);
+  std::array<std::string, search::SearchPanel::kTextCount> texts;
+  for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = encoding_.ToDisplay(settings_.search_texts[i]);
+  SearchPanel.SetCaptions(texts, encoding_.ToDisplay(settings_.button_captions[5]));
+}
+
+void TBB1::extract_olista() {
+  std::string bytes = book_.FindEntry(archive::kContentsEntry);
+  contents::ContentsStream stream(bytes);
+  TocPanel.TOCtree.LoadFromStream(&stream);
+}
+
+void TBB1::ShowInLeftArea(Gtk::Widget& panel) {
+  Gtk::Widget& other = &panel == &TocPanel ? static_cast<Gtk::Widget&>(SearchPanel) : TocPanel;
+  panel.show();
+  other.hide();
+  // The splitter's handle shows with the area it separates.
+  Panel2.show();
+}
+
+void TBB1::SpeedButton12Click() { ShowInLeftArea(TocPanel); }
+
+void TBB1::SpeedButton6Click() { ShowInLeftArea(SearchPanel); }
+
+void TBB1::SpeedButton10Click() {
+  Panel2.hide();
+  TocPanel.hide();
+  SearchPanel.hide();
+}
+
+bool TBB1::ContentsPanelShown() const { return TocPanel.Shown(); }
+
+}  // namespace onebook::viewer
