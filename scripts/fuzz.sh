@@ -27,9 +27,16 @@ run cmake --build "$build" -j "$jobs" --target onebook_fuzz_targets
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/onebook-fuzz.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 
-targets=${FUZZ_TARGETS:-$(cd "$root/fuzz/corpus" && ls)}
+# Every target the build defines, unless some are asked for; each must have
+# seeds of its own.
+targets=${FUZZ_TARGETS:-$(cat "$build/fuzz_targets.txt")}
 failed=()
 for target in $targets; do
+  if [ ! -d "$root/fuzz/corpus/$target" ] || [ -z "$(ls -A "$root/fuzz/corpus/$target")" ]; then
+    echo "fuzz target $target has no seeds in fuzz/corpus/$target/" >&2
+    failed+=("$target (no corpus)")
+    continue
+  fi
   program="$build/bin/fuzz_$target"
   artifacts="$build/artifacts/$target"
   mkdir -p "$artifacts"
