@@ -12,9 +12,10 @@ namespace onebook::protocol {
 // BaseLocation in memory mode: every page address is this followed by an
 // entry name. Addresses are matched against it with ASCII letters folded.
 inline constexpr std::string_view kBookAddress = "http://ebook/";
-// The host part of kBookAddress.
+// The scheme and the host part of kBookAddress.
+inline constexpr std::string_view kBookScheme = kBookAddress.substr(0, 4);
 inline constexpr std::string_view kBookHost = kBookAddress.substr(7, 5);
-static_assert(kBookHost == "ebook");
+static_assert(kBookScheme == "http" && kBookHost == "ebook");
 // The scheme WebKit serves the book under.
 inline constexpr std::string_view kViewerScheme = "ebook";
 

@@ -1,6 +1,5 @@
 #include "settings/book_settings.h"
 
-#include "archive/book_image.h"
 #include "archive/entry_format.h"
 #include "text/ascii.h"
 
@@ -197,10 +196,6 @@ BookSettings ReadBookSettings(std::string_view entry_bytes) {
   // or control bytes around it must not make a second section.
   s.BookTitle = std::string(text::TrimControlAndBlank(s.BookTitle));
   return s;
-}
-
-BookSettings ReadBookSettings(const archive::BookImage& book) {
-  return ReadBookSettings(book.FindEntry(archive::kSettingsEntry));
 }
 
 int64_t PageTurningMilliseconds(const BookSettings& settings) {

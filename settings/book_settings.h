@@ -14,10 +14,6 @@
 
 #include "settings/book_options.h"
 
-namespace onebook::archive {
-class BookImage;
-}
-
 namespace onebook::settings {
 
 // ---------------------------------------------------------------------------
@@ -109,10 +105,6 @@ struct BookSettings {
 // Reads the settings entry's inflated bytes; an empty text gives every
 // default.
 BookSettings ReadBookSettings(std::string_view entry_bytes);
-
-// Reads "XSE1.MRVC" of the book; an absent entry gives every default.
-// Throws the archive's decompression error when the entry cannot be inflated.
-BookSettings ReadBookSettings(const archive::BookImage& book);
 
 // The page-turning timer's period: the interval in milliseconds, or 0 (the
 // timer never ticks) when the interval is 0 or negative. 64 bits, because

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "archive/book_image.h"
+#include "archive/entry_format.h"
 #include "archive/zlib_codec.h"
 #include "settings/book_settings.h"
 #include "tests/support/test_support.h"
@@ -232,17 +233,17 @@ TEST(ReadBookSettings, AbsentOrEmptyEntryGivesEveryDefault) {
     EXPECT_EQ(s.search_texts[4], "Close");
   }
   auto image = archive::BookImage::FromBytes(testing::Book({{"INDEX.HTM", "page"}}));
-  EXPECT_EQ(ReadBookSettings(image).BookTitle, "MORVEL eBook");
+  EXPECT_EQ(ReadBookSettings(image.FindEntry(archive::kSettingsEntry)).BookTitle, "MORVEL eBook");
 }
 
 TEST(ReadBookSettings, ReadsTheEntryOfTheBookAndPassesOnItsDecompressionError) {
   auto image = archive::BookImage::FromBytes(
       testing::Book({{"XSE1.MRVC", CrLf({"[cInfo]", "title=From the book"})}}));
-  EXPECT_EQ(ReadBookSettings(image).BookTitle, "From the book");
+  EXPECT_EQ(ReadBookSettings(image.FindEntry(archive::kSettingsEntry)).BookTitle, "From the book");
 
   auto damaged = archive::BookImage::FromBytes(
       testing::FakeViewer() + testing::RawEntry("XSE1.MRVC", "not a zlib stream"));
-  EXPECT_THROW(ReadBookSettings(damaged), archive::EZDecompressionError);
+  EXPECT_THROW(ReadBookSettings(damaged.FindEntry(archive::kSettingsEntry)), archive::EZDecompressionError);
 }
 
 TEST(ReadBookSettings, TitleEmptyVersusMissing) {

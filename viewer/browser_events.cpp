@@ -39,7 +39,7 @@ void TBB1::ActivateBrowser() {
 
 void TBB1::FormShow() { ActivateBrowser(); }
 
-void TBB1::ExecDocumentCommand(bool use_browser_group, uint32_t command, uint32_t) {
+void TBB1::ExecDocumentCommand(bool use_browser_group, uint32_t command) {
   try {
     if (!WebBrowser1().HasDocument()) return;
     WebBrowser1().ExecDocumentCommand(use_browser_group ? CommandGroup::kBrowser : CommandGroup::kNone,

@@ -155,7 +155,7 @@ class TBB1 : public Gtk::Window {
   // Runs a command on the page shown: command 7 without the browser group
   // is the print preview, command 1 in it the find dialog. Does nothing
   // without a page; errors of the command are swallowed.
-  void ExecDocumentCommand(bool use_browser_group, uint32_t command, uint32_t option = 0);
+  void ExecDocumentCommand(bool use_browser_group, uint32_t command);
 
   // The input filter: true when `event`, aimed at the web view, must not
   // reach the page.

@@ -41,7 +41,7 @@ void TBB1::SpeedButton5Click() {
   if (settings_.options.turns_pages) StopPageTurning();
 }
 
-void TBB1::SpeedButton7Click() { ExecDocumentCommand(false, kPrintPreviewCommand, 0); }
+void TBB1::SpeedButton7Click() { ExecDocumentCommand(false, kPrintPreviewCommand); }
 
 void TBB1::SpeedButton9Click() { close(); }
 
