@@ -44,12 +44,19 @@ std::string_view ZlibMessage(int code) {
   }
 }
 
-std::string InflateBuffer(std::string_view input, size_t limit) {
+namespace {
+
+// zlib's window bits for the two framings: a zlib stream (header and
+// Adler-32), or bare deflate data as zip members hold it.
+constexpr int kZlibFraming = 15;
+constexpr int kRawFraming = -15;
+
+std::string Inflate(std::string_view input, size_t limit, int window_bits) {
   InflateStream inflater;
   z_stream& stream = inflater.stream;
   std::string_view rest = input;
   FeedInput(stream, rest);
-  int result = inflateInit(&stream);
+  int result = inflateInit2(&stream, window_bits);
   if (result != Z_OK) Fail(result);
   inflater.open = true;
 
@@ -89,6 +96,16 @@ std::string InflateBuffer(std::string_view input, size_t limit) {
   if (result < 0) Fail(result);
   output.resize(produced);
   return output;
+}
+
+}  // namespace
+
+std::string InflateBuffer(std::string_view input, size_t limit) {
+  return Inflate(input, limit, kZlibFraming);
+}
+
+std::string InflateRawBuffer(std::string_view input, size_t limit) {
+  return Inflate(input, limit, kRawFraming);
 }
 
 std::string DeflateBuffer(std::string_view bytes, int level, int strategy) {

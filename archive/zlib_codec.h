@@ -35,6 +35,10 @@ inline constexpr size_t kDefaultInflateLimit = size_t{256} << 20;
 // pass `limit` bytes.
 std::string InflateBuffer(std::string_view input, size_t limit = kDefaultInflateLimit);
 
+// The same for bare deflate data without the zlib header and trailer, as
+// zip archives store their members.
+std::string InflateRawBuffer(std::string_view input, size_t limit = kDefaultInflateLimit);
+
 // Compresses `bytes` as one zlib stream with the given level and strategy.
 std::string DeflateBuffer(std::string_view bytes, int level, int strategy);
 
