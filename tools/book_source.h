@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/book_writer.h"
 #include "archive/entry_format.h"
+#include "sources/source_book.h"
 
 namespace onebook::tools {
 
@@ -33,10 +33,7 @@ inline constexpr ReservedSource kReservedSources[] = {
     {"button10.bmp", archive::kButtonPictureEntries[9]},
 };
 
-class BookSourceError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using BookSourceError = sources::SourceError;
 
 // Lists the files of `source_folder` as entries. Each entry's content is
 // read (and, for the settings and the contents, converted) only when the
@@ -44,10 +41,6 @@ class BookSourceError : public std::runtime_error {
 // that a mistake in it stops the build before anything is written.
 // `skip_path` names a file to leave out (the book being written, when it
 // lies inside the source folder).
-std::vector<archive::PendingEntry> ReadBookSource(const std::string& source_folder,
-                                                  const std::string& skip_path = {});
-
-// Settings text with every line ended by CR LF, whatever the source used.
-std::string WithCrLfLineEnds(std::string_view text);
+sources::SourceBook ReadBookSource(const std::string& source_folder, const std::string& skip_path = {});
 
 }  // namespace onebook::tools

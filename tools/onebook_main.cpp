@@ -205,7 +205,7 @@ int Build(const std::vector<std::string>& args) {
   std::vector<archive::PendingEntry> entries;
   try {
     viewer_bytes = platform::ReadWholeFile(viewer);
-    entries = ReadBookSource(source, output);
+    entries = ReadBookSource(source, output).entries;
   } catch (const platform::FileError& error) {
     throw CommandFailure(kExitUsage, error.what());
   }

@@ -1,0 +1,58 @@
+// A book about to be written, as read from what its author brought: a
+// folder, an HTML Help project or an EPUB.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "archive/book_writer.h"
+
+namespace onebook::sources {
+
+// A source the builder cannot use; the message says what and where.
+class SourceError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A reference that names no file of the book: "PAGE: broken link to TARGET".
+struct BrokenLink {
+  std::string page;    // the file that makes the reference, as the source names it
+  std::string target;  // the reference as written there
+  bool operator==(const BrokenLink&) const = default;
+};
+
+struct SourceBook {
+  std::vector<archive::PendingEntry> entries;
+  // The name each ordinary entry has in the source ("Chapters/One.htm" for
+  // the entry "CHAPTERS/ONE.HTM"), for messages; an entry missing here is
+  // named as stored.
+  std::map<std::string, std::string> source_names;
+  // Where the contents tree and the settings came from, for messages
+  // ("help.hhc", "book.ini"); empty when the book has none.
+  std::string contents_origin;
+  std::string settings_origin;
+  // Broken links the reader found itself (files a project lists but lacks).
+  std::vector<BrokenLink> broken_links;
+
+  // Adds an ordinary entry for the source file `source_name`; see
+  // OrdinaryEntryName.
+  void AddFile(std::string_view source_name, std::function<std::string()> content);
+};
+
+// The entry name of an ordinary source file: its "/"-separated path with
+// the ASCII letters in upper case. Throws SourceError for a name ending in
+// ".mrvc", which is the viewer's own.
+std::string OrdinaryEntryName(std::string_view source_name);
+
+// The files below `folder`, in sub-folders too, as "/"-separated paths
+// relative to it, in byte order; `skip_path` names a file to leave out (the
+// book being written, when it lies inside). Throws platform::FileError when
+// `folder` is no folder or cannot be read.
+std::vector<std::string> ListSourceFiles(const std::string& folder, const std::string& skip_path = {});
+
+}  // namespace onebook::sources
