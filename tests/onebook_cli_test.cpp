@@ -9,6 +9,8 @@
 #include "archive/book_image.h"
 #include "platform/file_system.h"
 #include "tests/support/test_support.h"
+#include "tests/zip_fixture.h"
+#include "text/ascii.h"
 
 namespace onebook {
 namespace {
@@ -28,9 +30,10 @@ std::string Quote(const std::string& arg) {
   return quoted + "'";
 }
 
-Outcome RunOnebook(const std::vector<std::string>& args) {
+// `environment` goes before the command as it stands ("NAME=value").
+Outcome RunOnebook(const std::vector<std::string>& args, const std::string& environment = {}) {
   TemporaryFolder scratch;
-  std::string command = ONEBOOK_TOOL;
+  std::string command = environment + " " + ONEBOOK_TOOL;
   for (const auto& arg : args) command += " " + Quote(arg);
   command += " >" + scratch.path() + "/out 2>" + scratch.path() + "/err </dev/null";
   int raw = std::system(command.c_str());
@@ -159,6 +162,183 @@ TEST(OnebookBuild, ReportsSourceMistakesWithoutWritingABook) {
     EXPECT_NE(build.err.find(c.message_part), std::string::npos) << build.err;
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/book"));
   }
+}
+
+// Builds `source` around a stand-in viewer into folder/book.
+Outcome Build(const TemporaryFolder& folder, const std::string& source, std::vector<std::string> more = {},
+              const std::string& environment = {}) {
+  std::string viewer = folder.path() + "/viewer";
+  WriteTestFile(viewer, testing::FakeViewer());
+  std::vector<std::string> args = {"build", source, "-o", folder.path() + "/book", "--viewer", viewer};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunOnebook(args, environment);
+}
+
+TEST(OnebookBuild, TakesAnHtmlHelpProjectOrAnEpub) {
+  TemporaryFolder folder;
+  WriteTestFile(folder.path() + "/help/Help.HHP",
+                "[OPTIONS]\r\nContents file=help.hhc\r\nTitle=Help\r\n[FILES]\r\npages\\a.htm\r\n");
+  WriteTestFile(folder.path() + "/help/help.hhc",
+                "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"A\">"
+                "<param name=\"Local\" value=\"pages\\a.htm\"></OBJECT><UL><LI><OBJECT type=\"text/sitemap\">"
+                "<param name=\"Name\" value=\"B\"><param name=\"Local\" value=\"pages\\b.htm#x\"></OBJECT>"
+                "</UL></UL>");
+  WriteTestFile(folder.path() + "/help/pages/a.htm", "<a href=b.htm>b</a>");
+  WriteTestFile(folder.path() + "/help/pages/b.htm", "b");
+  Outcome build = Build(folder, folder.path() + "/help/Help.HHP");
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.err, "");
+  std::string book = folder.path() + "/book";
+  EXPECT_EQ(RunOnebook({"toc", book}).out, "0\tA\tpages/a.htm\n1\tB\tpages/b.htm#x\n");
+  EXPECT_EQ(RunOnebook({"list", book}).out, "PAGES/A.HTM\nPAGES/B.HTM\nXSE1.MRVC\nXTOC.MRVC\n");
+
+  WriteTestFile(folder.path() + "/book.epub",
+                testing::ZipBytes({
+                    {.name = "mimetype", .content = "application/epub+zip", .deflate = false},
+                    {.name = "META-INF/container.xml", .content = "<rootfile full-path=\"book.opf\"/>"},
+                    {.name = "book.opf",
+                     .content = "<dc:title>E</dc:title><item id=\"n\" href=\"nav.xhtml\" properties=\"nav\"/>"},
+                    {.name = "nav.xhtml", .content = "<nav epub:type=\"toc\"><ol><li><a href=\"t/c.xhtml\">C</a>"},
+                    {.name = "t/c.xhtml", .content = "<a href=\"missing.xhtml\">gone</a>"},
+                }));
+  std::string first = platform::ReadWholeFile(book);
+  build = Build(folder, folder.path() + "/book.epub");
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.err, "t/c.xhtml: broken link to missing.xhtml\n");
+  EXPECT_EQ(RunOnebook({"toc", book}).out, "0\tC\tt/c.xhtml\n");
+  EXPECT_EQ(RunOnebook({"list", book}).out, "NAV.XHTML\nT/C.XHTML\nXSE1.MRVC\nXTOC.MRVC\n");
+  std::string epub_book = platform::ReadWholeFile(book);
+  ASSERT_EQ(Build(folder, folder.path() + "/book.epub").status, 0);
+  EXPECT_EQ(platform::ReadWholeFile(book), epub_book);
+  EXPECT_NE(first, epub_book);
+}
+
+TEST(OnebookBuild, ReportsBrokenLinksAndStrictWritesNothing) {
+  TemporaryFolder folder;
+  std::string source = folder.path() + "/src";
+  WriteTestFile(source + "/index.htm", "<a href=\"Other.HTM#top\">fine</a> <img src=\"pics/gone.png\">");
+  WriteTestFile(source + "/other.htm", "<a href=\"#DO#EXIT#\">close</a>");
+  WriteTestFile(source + "/book.ini", "[cSettings]\nhome=start.htm\n");
+  const std::string report = "index.htm: broken link to pics/gone.png\nbook.ini: broken link to start.htm\n";
+
+  Outcome build = Build(folder, source);
+  EXPECT_EQ(build.status, 0);
+  EXPECT_EQ(build.err, report);
+  std::string written = platform::ReadWholeFile(folder.path() + "/book");
+
+  build = Build(folder, source, {"--strict"});
+  EXPECT_EQ(build.status, 1);
+  EXPECT_EQ(build.err, report + "onebook: 2 broken links; nothing written (--strict)\n");
+  EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/book"), written);
+
+  WriteTestFile(source + "/pics/gone.png", "png");
+  WriteTestFile(source + "/start.htm", "start");
+  build = Build(folder, source, {"--strict"});
+  EXPECT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.err, "");
+}
+
+TEST(OnebookBuild, RefusesHostileOrDamagedEpubsWithoutWritingABook) {
+  using testing::ZipBytes;
+  const std::string container = "<rootfile full-path=\"b.opf\"/>";
+  struct Case {
+    std::string epub;
+    const char* environment;
+    const char* message_part;
+  } cases[] = {
+      {ZipBytes({{.name = "META-INF/container.xml", .content = container}, {.name = "../../evil.sh", .content = "x"}}),
+       "", "refused member \"../../evil.sh\": its name holds a \"..\" part"},
+      {ZipBytes({{.name = "META-INF/container.xml", .content = container},
+                 {.name = "bomb.xhtml", .content = std::string(3 << 20, ' ')}}),
+       "ONEBOOK_MAX_ENTRY_MB=1", "member \"bomb.xhtml\" would inflate to more than 1 MiB"},
+      {ZipBytes({{.name = "META-INF/container.xml", .content = container},
+                 {.name = "META-INF/encryption.xml",
+                  .content = "<EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes256-cbc\"/>"}}),
+       "", "it is encrypted (DRM)"},
+      {"PK\x03\x04 this is no zip archive at all, only its first four bytes", "", "not a zip archive"},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    WriteTestFile(folder.path() + "/in.epub", c.epub);
+    Outcome build = Build(folder, folder.path() + "/in.epub", {}, c.environment);
+    EXPECT_EQ(build.status, 1) << c.message_part;
+    EXPECT_NE(build.err.find(c.message_part), std::string::npos) << build.err;
+    EXPECT_FALSE(std::filesystem::exists(folder.path() + "/book"));
+  }
+
+  TemporaryFolder folder;
+  WriteTestFile(folder.path() + "/notes.txt", "x");
+  EXPECT_EQ(Build(folder, folder.path() + "/notes.txt").status, 2);
+  EXPECT_EQ(Build(folder, folder.path() + "/absent.epub").status, 2);
+}
+
+// A tiny Sphinx project built by Sphinx itself, when it is installed: what
+// the generator writes is what authors bring.
+class SphinxProject : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v sphinx-build >/dev/null 2>&1") != 0) GTEST_SKIP() << "Sphinx is not installed";
+    const std::string source = folder_.path() + "/src";
+    WriteTestFile(source + "/conf.py",
+                  "project = 'Tiny'\nhtmlhelp_basename = 'tiny'\nepub_basename = 'tiny'\n"
+                  "html_copy_source = False\nhtml_show_sourcelink = False\n");
+    WriteTestFile(source + "/index.rst",
+                  "Tiny\n====\n\n.. toctree::\n\n   intro\n   usage\n\n.. index:: welcome\n");
+    WriteTestFile(source + "/intro.rst",
+                  "Introduction\n============\n\n.. index:: introduction\n\n.. image:: pic.png\n\n"
+                  "Background\n----------\n\nText.\n");
+    WriteTestFile(source + "/pic.png", "\x89PNG\r\n\x1a\n");
+    WriteTestFile(source + "/usage.rst", "Usage\n=====\n\nSee :doc:`intro`.\n");
+  }
+
+  // Runs Sphinx's `builder` into out/; false when Sphinx cannot build it.
+  bool Sphinx(const std::string& builder, const std::string& options = {}) {
+    std::string command = "sphinx-build -q -b " + builder + " " + options + " " + folder_.path() + "/src " +
+                          folder_.path() + "/out >" + folder_.path() + "/sphinx.log 2>&1";
+    return std::system(command.c_str()) == 0;
+  }
+
+  // Builds `source` and checks that every page of the contents is in the
+  // book; gives the contents as `onebook toc` prints them.
+  std::string BuildAndCheck(const std::string& source) {
+    Outcome build = Build(folder_, source);
+    EXPECT_EQ(build.status, 0) << build.err;
+    std::string book = folder_.path() + "/book";
+    std::string names = "\n" + RunOnebook({"list", book}).out;
+    std::string toc = RunOnebook({"toc", book}).out;
+    std::vector<std::string> lines;
+    text::SplitString(toc, "\n", lines, /*keep_empty=*/false);
+    for (const std::string& line : lines) {
+      std::string page = line.substr(line.rfind('\t') + 1);
+      page = page.substr(0, page.find('#'));
+      if (!page.empty()) {
+        EXPECT_NE(names.find("\n" + text::UpperCaseAscii(page) + "\n"), std::string::npos) << page;
+      }
+    }
+    return toc;
+  }
+
+  TemporaryFolder folder_;
+};
+
+TEST_F(SphinxProject, HtmlHelpOutputMakesABook) {
+  // Newer Sphinx keeps the builder in an extension of its own.
+  if (!Sphinx("htmlhelp") && !Sphinx("htmlhelp", "-D extensions=sphinxcontrib.htmlhelp"))
+    GTEST_SKIP() << "Sphinx cannot build HTML Help here: " << platform::ReadWholeFile(folder_.path() + "/sphinx.log");
+  std::string toc = BuildAndCheck(folder_.path() + "/out/tiny.hhp");
+  EXPECT_NE(toc.find("0\tIntroduction\tintro.html\n1\tBackground\tintro.html#background\n0\tUsage\tusage.html\n"),
+            std::string::npos)
+      << toc;
+  EXPECT_TRUE(toc.ends_with("0\tIndex\tkeyword-index.htm\n")) << toc;
+  EXPECT_NE(RunOnebook({"list", folder_.path() + "/book"}).out.find("_IMAGES/PIC.PNG\n"), std::string::npos);
+}
+
+TEST_F(SphinxProject, EpubOutputMakesABook) {
+  if (!Sphinx("epub")) GTEST_SKIP() << "Sphinx cannot build an EPUB here";
+  std::string toc = BuildAndCheck(folder_.path() + "/out/tiny.epub");
+  EXPECT_NE(toc.find("0\tIntroduction\tintro.xhtml\n1\tBackground\tintro.xhtml#background\n0\tUsage\tusage.xhtml\n"),
+            std::string::npos)
+      << toc;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // onebook: makes books and looks inside them.
 //
-//   onebook build SRC -o BOOK [--viewer FILE]
+//   onebook build SRC -o BOOK [--viewer FILE] [--strict]
 //   onebook list BOOK | cat BOOK NAME | toc BOOK | search BOOK QUERY
 //   onebook settings BOOK | extract BOOK DIR
 
@@ -22,9 +22,14 @@
 #include "archive/extract.h"
 #include "contents/contents_tree.h"
 #include "contents/toc_node_data.h"
+#include "navigation/link_commands.h"
 #include "platform/file_system.h"
 #include "search/page_search.h"
+#include "sources/epub_source.h"
+#include "sources/html_help_source.h"
+#include "sources/link_report.h"
 #include "settings/book_settings.h"
+#include "text/ascii.h"
 #include "tools/book_source.h"
 #include "tools/text_escape.h"
 
@@ -35,7 +40,8 @@ constexpr int kExitFailed = 1;  // the book was read, but something in it failed
 constexpr int kExitUsage = 2;   // bad arguments, a missing book or entry
 
 const char kUsage[] =
-    "usage: onebook build SRC -o BOOK [--viewer FILE]\n"
+    "usage: onebook build SRC -o BOOK [--viewer FILE] [--strict]\n"
+    "         SRC: a folder, an HTML Help project (.hhp) or an EPUB (.epub)\n"
     "       onebook list BOOK\n"
     "       onebook cat BOOK NAME\n"
     "       onebook toc BOOK\n"
@@ -185,35 +191,60 @@ std::string DefaultViewer() {
   return std::filesystem::exists(viewer, error) ? viewer.string() : std::string();
 }
 
+// The book to write from `source`: a folder, an HTML Help project or an
+// EPUB, told apart by what `source` is.
+sources::SourceBook ReadSource(const std::string& source, const std::string& output) {
+  std::error_code error;
+  if (std::filesystem::is_directory(source, error)) return ReadBookSource(source, output);
+  if (text::EqualIgnoringAsciiCase(std::filesystem::path(source).extension().string(), ".hhp"))
+    return sources::ReadHtmlHelpSource(source, output);
+  if (text::EqualIgnoringAsciiCase(std::filesystem::path(source).extension().string(), ".epub"))
+    return sources::ReadEpubSource(source, sources::ZipLimits::ForMemberLimit(InflateLimit()));
+  if (!std::filesystem::exists(source, error))
+    throw CommandFailure(kExitUsage, "cannot read source \"" + source + "\": no such file or folder");
+  throw UsageError("the source \"" + source + "\" is neither a folder, an .hhp project nor an .epub file");
+}
+
 int Build(const std::vector<std::string>& args) {
   std::string source, output, viewer;
+  bool strict = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "-o" || args[i] == "--viewer") && i + 1 < args.size()) {
       (args[i] == "-o" ? output : viewer) = args[i + 1];
       ++i;
+    } else if (args[i] == "--strict") {
+      strict = true;
     } else if (source.empty() && !args[i].starts_with("-")) {
       source = args[i];
     } else {
       throw UsageError("unexpected argument \"" + args[i] + "\"");
     }
   }
-  if (source.empty() || output.empty()) throw UsageError("build needs a source folder and -o BOOK");
+  if (source.empty() || output.empty()) throw UsageError("build needs a source and -o BOOK");
   if (viewer.empty()) viewer = DefaultViewer();
   if (viewer.empty()) throw UsageError("no viewer found beside onebook; name one with --viewer FILE");
 
   std::string viewer_bytes;
-  std::vector<archive::PendingEntry> entries;
+  sources::SourceBook book;
+  std::vector<sources::BrokenLink> broken;
   try {
     viewer_bytes = platform::ReadWholeFile(viewer);
-    entries = ReadBookSource(source, output).entries;
+    book = ReadSource(source, output);
+    broken = sources::FindBrokenLinks(book, navigation::kCommandMarker);
   } catch (const platform::FileError& error) {
     throw CommandFailure(kExitUsage, error.what());
   }
+  for (const sources::BrokenLink& link : broken)
+    std::cerr << EscapeBytes(sources::DescribeBrokenLink(link)) << '\n';
+  if (strict && !broken.empty())
+    throw CommandFailure(kExitFailed, std::to_string(broken.size()) + " broken link" +
+                                          (broken.size() == 1 ? "" : "s") + "; nothing written (--strict)");
+
   // Executable for whoever may read it, as the umask allows.
   mode_t mask = ::umask(0);
   ::umask(mask);
   const bool show_progress = ::isatty(STDERR_FILENO);
-  archive::WriteBook(viewer_bytes, std::move(entries), output, 0777 & ~mask,
+  archive::WriteBook(viewer_bytes, std::move(book.entries), output, 0777 & ~mask,
                      [&](const archive::WriteProgress& progress) {
                        if (!show_progress) return;
                        std::cerr << "\r\033[K[" << progress.done << '/' << progress.total << "] "

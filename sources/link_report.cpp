@@ -1,0 +1,104 @@
+#include "sources/link_report.h"
+
+#include <algorithm>
+#include <set>
+
+#include "archive/entry_format.h"
+#include "contents/contents_tree.h"
+#include "contents/toc_node_data.h"
+#include "sources/page_references.h"
+#include "settings/book_settings.h"
+#include "text/ascii.h"
+
+namespace onebook::sources {
+namespace {
+
+bool HoldsIgnoringCase(std::string_view text, std::string_view wanted) {
+  if (wanted.empty()) return false;
+  std::string upper_text = text::UpperCaseAscii(text);
+  return upper_text.find(text::UpperCaseAscii(wanted)) != std::string::npos;
+}
+
+class LinkChecker {
+ public:
+  LinkChecker(const SourceBook& book, std::string_view command_marker)
+      : book_(book), command_marker_(command_marker) {
+    for (const archive::PendingEntry& entry : book.entries)
+      if (!archive::IsInternalEntry(entry.name)) names_.insert(entry.name);
+  }
+
+  const std::set<std::string>& names() const { return names_; }
+
+  std::string SourceName(const std::string& entry_name) const {
+    auto found = book_.source_names.find(entry_name);
+    return found == book_.source_names.end() ? entry_name : found->second;
+  }
+
+  // Whether `reference`, made by the file `from_path`, is broken.
+  bool IsBroken(std::string_view from_path, std::string_view reference) const {
+    if (HoldsIgnoringCase(reference, command_marker_)) return false;
+    ReferenceTarget target = ResolveReference(from_path, reference);
+    if (target.kind == ReferenceTarget::Kind::kNotChecked) return false;
+    return target.kind == ReferenceTarget::Kind::kOutside || names_.count(text::UpperCaseAscii(target.path)) == 0;
+  }
+
+  void Report(std::string page, std::string target) {
+    if (reported_.insert({page, target}).second) found_.push_back({std::move(page), std::move(target)});
+  }
+
+  std::vector<BrokenLink> Take() { return std::move(found_); }
+
+ private:
+  const SourceBook& book_;
+  std::string_view command_marker_;
+  std::set<std::string> names_;
+  std::vector<BrokenLink> found_;
+  std::set<std::pair<std::string, std::string>> reported_;
+};
+
+const archive::PendingEntry* FindEntry(const SourceBook& book, std::string_view name) {
+  for (const archive::PendingEntry& entry : book.entries)
+    if (entry.name == name) return &entry;
+  return nullptr;
+}
+
+}  // namespace
+
+std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book, std::string_view command_marker) {
+  LinkChecker checker(book, command_marker);
+  for (const BrokenLink& link : book.broken_links) checker.Report(link.page, link.target);
+
+  std::set<std::string> checked_pages;
+  std::vector<const archive::PendingEntry*> pages;
+  for (const archive::PendingEntry& entry : book.entries)
+    if (!archive::IsInternalEntry(entry.name) && PageKindOf(entry.name) != PageKind::kOther) pages.push_back(&entry);
+  std::sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->name < b->name; });
+  for (const archive::PendingEntry* page : pages) {
+    std::string source_name = checker.SourceName(page->name);
+    checked_pages.insert(source_name);
+    for (const std::string& reference : PageReferences(page->content(), PageKindOf(page->name)))
+      if (checker.IsBroken(source_name, reference)) checker.Report(source_name, reference);
+  }
+
+  // A contents tree read from one of the pages (an EPUB's navigation
+  // document) was checked with that page.
+  const archive::PendingEntry* contents_entry = FindEntry(book, archive::kContentsEntry);
+  if (contents_entry != nullptr && checked_pages.count(book.contents_origin) == 0) {
+    contents::ContentsTree tree;
+    tree.LoadFromBytes(contents_entry->content());
+    contents::ForEachNodeInContentsOrder(tree, [&](size_t, const contents::ContentsNode& node) {
+      std::string_view page = contents::PageNameForAddress(node).value_or("");
+      if (!page.empty() && checker.IsBroken("", page)) checker.Report(book.contents_origin, std::string(page));
+    });
+  }
+
+  if (const archive::PendingEntry* settings_entry = FindEntry(book, archive::kSettingsEntry)) {
+    std::string home = settings::ReadBookSettings(settings_entry->content()).HomePage;
+    if (!home.empty() && checker.IsBroken("", home)) checker.Report(book.settings_origin, home);
+  }
+  return checker.Take();
+}
+
+std::string DescribeBrokenLink(const BrokenLink& link) { return link.page + ": broken link to " + link.target; }
+
+}  // namespace onebook::sources

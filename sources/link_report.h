@@ -1,0 +1,30 @@
+// The broken links of a book about to be written: every relative
+// reference of its pages and style sheets that names no file of the book,
+// and the contents tree's pages and the home page when they are missing.
+//
+// A reference matches a file whatever the letter case, once its query and
+// fragment are removed and its %XX decoded. Not checked: other schemes
+// (http:, mailto:, javascript:, data: ...), "//host" addresses,
+// fragment-only links, and the viewer's link commands.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "sources/source_book.h"
+
+namespace onebook::sources {
+
+// The broken links, those the reader found first, then page by page in
+// entry name order, each page's in the order they stand (a repeated one
+// once), then the contents tree's and the home page. Reads every page and
+// style sheet, and the settings and contents entries, through their
+// content functions. References holding `command_marker` (in any letter
+// case) are link commands and not checked.
+std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book, std::string_view command_marker);
+
+// "PAGE: broken link to TARGET".
+std::string DescribeBrokenLink(const BrokenLink& link);
+
+}  // namespace onebook::sources
