@@ -30,12 +30,18 @@ bool IsProjectFile(std::string_view name) {
 }
 
 // The files of the project's folder, found whatever their letter case, as
-// the project's Windows tools found them.
+// the project's Windows tools found them, by the platform's one rule: the
+// name as written when it exists, else the lowest in byte order of those
+// that equal it with ASCII letters folded. Listed once: a large project
+// refers to its files many thousand times.
 class ProjectFolder {
  public:
   ProjectFolder(std::string folder, const std::string& skip_path) : folder_(std::move(folder)) {
-    for (std::string& file : ListSourceFiles(folder_, skip_path))
-      by_upper_name_.emplace(text::UpperCaseAscii(file), std::move(file));  // the first in byte order wins
+    // Listed in byte order, so the first of a folded name is the lowest.
+    for (std::string& file : ListSourceFiles(folder_, skip_path)) {
+      by_folded_name_.emplace(text::UpperCaseAscii(file), file);
+      names_.insert(std::move(file));
+    }
   }
 
   // The file at `path` (a "/"-separated path from the folder), as it is
@@ -43,8 +49,9 @@ class ProjectFolder {
   std::optional<std::string> Find(std::string_view path) const {
     std::optional<std::string> normal = NormalizePath(path);
     if (!normal) return std::nullopt;
-    auto found = by_upper_name_.find(text::UpperCaseAscii(*normal));
-    if (found == by_upper_name_.end()) return std::nullopt;
+    if (names_.count(*normal) != 0) return normal;
+    auto found = by_folded_name_.find(text::UpperCaseAscii(*normal));
+    if (found == by_folded_name_.end()) return std::nullopt;
     return found->second;
   }
 
@@ -53,7 +60,8 @@ class ProjectFolder {
 
  private:
   std::string folder_;
-  std::map<std::string, std::string> by_upper_name_;
+  std::set<std::string> names_;
+  std::map<std::string, std::string> by_folded_name_;
 };
 
 // The page a contents item opens: its first "Local", unless that names
