@@ -8,29 +8,6 @@
 #include "text/ascii.h"
 
 namespace onebook::protocol {
-namespace {
-
-
-// Entry names are bytes of the book's choosing; none of them may turn into
-// markup on the error page.
-std::string HtmlEscaped(std::string_view text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      case '\'': escaped += "&#39;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
-
-}  // namespace
-
 
 std::string EntryNameOf(std::string_view address) {
   // The name follows "ebook" and the slash after it. Only a lower-case
@@ -99,13 +76,15 @@ void TeProtocol::ServeErrorPage(std::string_view name, std::string_view problem,
     std::string page =
         "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Page cannot be shown</title>"
         "</head>\n<body><h1>Page cannot be shown</h1>\n<p>The book's entry \"";
-    page += HtmlEscaped(text::UpperCaseAscii(name));
+    // Entry names are bytes of the book's choosing; none of them may turn
+    // into markup on the error page.
+    page += text::EscapeHtml(text::UpperCaseAscii(name));
     page += "\" ";
     page += problem;
     if (!detail.empty()) {
       page += " (";
       if (!source.empty()) page.append(source).append(": ");
-      page += HtmlEscaped(detail);
+      page += text::EscapeHtml(detail);
       page += ")";
     }
     page += ".</p></body></html>\n";

@@ -45,8 +45,8 @@ class EpubReader {
     if (const EpubManifestItem* ncx = package_.NcxItem())
       if (const ZipMember* member = Member(ItemPath(*ncx))) ncx_path_ = member->name;
 
-    std::vector<OutlineItem> outline = NavigationOutline();
-    if (outline.empty()) outline = NcxOutline();
+    std::vector<OutlineItem> outline = OutlineFrom(package_.NavigationItem(), ReadNavigationToc);
+    if (outline.empty()) outline = OutlineFrom(package_.NcxItem(), ReadNcxNavMap);
     contents::ContentsTree tree = TreeFromOutline(outline, book_.contents_origin);
 
     for (size_t i = 0; i < zip_->members().size(); ++i) {
@@ -110,22 +110,15 @@ class EpubReader {
     return items;
   }
 
-  std::vector<OutlineItem> NavigationOutline() {
-    const EpubManifestItem* item = package_.NavigationItem();
+  // The contents the manifest item's document gives, read by `read`, with
+  // that document as the contents' origin; none without such a document.
+  std::vector<OutlineItem> OutlineFrom(const EpubManifestItem* item,
+                                       std::vector<OutlineItem> (*read)(std::string_view)) {
     std::string path = item == nullptr ? std::string() : ItemPath(*item);
     std::optional<std::string> document = ReadMember(path);
     if (!document) return {};
     book_.contents_origin = Member(path)->name;
-    return Resolved(ReadNavigationToc(*document), path);
-  }
-
-  std::vector<OutlineItem> NcxOutline() {
-    const EpubManifestItem* item = package_.NcxItem();
-    std::string path = item == nullptr ? std::string() : ItemPath(*item);
-    std::optional<std::string> document = ReadMember(path);
-    if (!document) return {};
-    book_.contents_origin = Member(path)->name;
-    return Resolved(ReadNcxNavMap(*document), path);
+    return Resolved(read(*document), path);
   }
 
   std::string path_;

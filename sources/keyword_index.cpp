@@ -2,14 +2,13 @@
 
 #include <algorithm>
 
-#include "sources/markup_scanner.h"
 #include "text/ascii.h"
 
 namespace onebook::sources {
 namespace {
 
 std::string Link(std::string_view local, std::string_view label) {
-  return "<a href=\"" + EscapeMarkup(text::ReplaceAll(local, "\\", "/")) + "\">" + EscapeMarkup(label) + "</a>";
+  return "<a href=\"" + text::EscapeHtml(text::ReplaceAll(local, "\\", "/")) + "\">" + text::EscapeHtml(label) + "</a>";
 }
 
 // One keyword: linked itself when it has one topic, followed by its
@@ -19,7 +18,7 @@ std::string KeywordLine(const SitemapItem& item) {
   for (const SitemapTopic& topic : item.topics)
     if (!topic.local.empty()) topics.push_back(&topic);
   if (topics.size() == 1) return Link(topics.front()->local, item.name);
-  std::string line = EscapeMarkup(item.name);
+  std::string line = text::EscapeHtml(item.name);
   for (size_t i = 0; i < topics.size(); ++i) {
     const SitemapTopic& topic = *topics[i];
     line += (i == 0 ? ": " : ", ") + Link(topic.local, topic.title.empty() ? std::to_string(i + 1) : topic.title);
@@ -39,7 +38,7 @@ std::string KeywordIndexPageName(const std::set<std::string>& taken_names) {
 }
 
 std::string KeywordIndexPage(const std::vector<SitemapItem>& items) {
-  std::string caption = EscapeMarkup(kKeywordIndexCaption);
+  std::string caption = text::EscapeHtml(kKeywordIndexCaption);
   std::string page =
       "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>" + caption +
       "</title>\n<style>body{font-family:sans-serif;margin:1em 2em}ul{list-style:none;padding-left:1.5em}"

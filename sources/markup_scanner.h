@@ -69,9 +69,6 @@ std::string DecodeCharacterReferences(std::string_view text);
 // how a caption written over several lines of markup reads.
 std::string CollapseWhiteSpace(std::string_view text);
 
-// Text made safe to stand between tags or inside a quoted attribute.
-std::string EscapeMarkup(std::string_view text);
-
 // One code point as UTF-8; a surrogate, zero or anything past U+10FFFF
 // becomes U+FFFD.
 void AppendUtf8(std::string& out, unsigned long code_point);

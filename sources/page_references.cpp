@@ -32,11 +32,13 @@ void StyleSheetReferences(std::string_view css, std::vector<std::string>& out) {
     while (i < css.size() && IsCssSpace(css[i])) ++i;
     return i;
   };
-  // A quoted string starting at `i`: its text and the position after it.
-  auto quoted = [&](size_t i) {
+  auto is_quote = [&](size_t i) { return i < css.size() && (css[i] == '"' || css[i] == '\''); };
+  // Takes the quoted string starting at `i`; gives the position after it.
+  auto take_quoted = [&](size_t i) {
     size_t close = css.find(css[i], i + 1);
     if (close == std::string_view::npos) close = css.size();
-    return std::make_pair(css.substr(i + 1, close - i - 1), std::min(css.size(), close + 1));
+    out.emplace_back(css.substr(i + 1, close - i - 1));
+    return std::min(css.size(), close + 1);
   };
   size_t i = 0;
   while (i < css.size()) {
@@ -45,10 +47,8 @@ void StyleSheetReferences(std::string_view css, std::vector<std::string>& out) {
       i = end == std::string_view::npos ? css.size() : end + 2;
     } else if (text::StartsWithIgnoringAsciiCase(css.substr(i), "url(")) {
       i = skip_spaces(i + 4);
-      if (i < css.size() && (css[i] == '"' || css[i] == '\'')) {
-        auto [value, next] = quoted(i);
-        out.emplace_back(value);
-        i = next;
+      if (is_quote(i)) {
+        i = take_quoted(i);
       } else {
         size_t close = css.find(')', i);
         if (close == std::string_view::npos) close = css.size();
@@ -57,11 +57,7 @@ void StyleSheetReferences(std::string_view css, std::vector<std::string>& out) {
       }
     } else if (text::StartsWithIgnoringAsciiCase(css.substr(i), "@import")) {
       i = skip_spaces(i + 7);
-      if (i < css.size() && (css[i] == '"' || css[i] == '\'')) {
-        auto [value, next] = quoted(i);
-        out.emplace_back(value);
-        i = next;
-      }
+      if (is_quote(i)) i = take_quoted(i);
     } else {
       ++i;
     }

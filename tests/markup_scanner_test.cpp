@@ -51,7 +51,6 @@ TEST(MarkupScanner, DecodesCharacterReferences) {
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeCharacterReferences(c.written), c.decoded) << c.written;
   EXPECT_EQ(CollapseWhiteSpace("\n  Two\t\r\n words  "), "Two words");
-  EXPECT_EQ(EscapeMarkup("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#39;");
 }
 
 TEST(PageReferences, ReadsEveryKindOfReference) {

@@ -112,6 +112,16 @@ TEST_F(OnebookCommand, ExtractWritesPagesAndStopsAtDamage) {
   EXPECT_FALSE(std::filesystem::exists(out + "/XSE1.MRVC"));
 }
 
+// Builds `source` around a stand-in viewer into folder/book.
+Outcome Build(const TemporaryFolder& folder, const std::string& source, std::vector<std::string> more = {},
+              const std::string& environment = {}) {
+  std::string viewer = folder.path() + "/viewer";
+  WriteTestFile(viewer, testing::FakeViewer());
+  std::vector<std::string> args = {"build", source, "-o", folder.path() + "/book", "--viewer", viewer};
+  args.insert(args.end(), more.begin(), more.end());
+  return RunOnebook(args, environment);
+}
+
 TEST(OnebookBuild, BuildsABookFromASourceFolder) {
   TemporaryFolder folder;
   std::string source = folder.path() + "/src";
@@ -155,23 +165,11 @@ TEST(OnebookBuild, ReportsSourceMistakesWithoutWritingABook) {
     std::string source = folder.path() + "/src";
     WriteTestFile(source + "/index.htm", "home");
     WriteTestFile(source + "/" + c.file, c.content);
-    std::string viewer = folder.path() + "/viewer";
-    WriteTestFile(viewer, testing::FakeViewer());
-    Outcome build = RunOnebook({"build", source, "-o", folder.path() + "/book", "--viewer", viewer});
+    Outcome build = Build(folder, source);
     EXPECT_EQ(build.status, 1) << c.file;
     EXPECT_NE(build.err.find(c.message_part), std::string::npos) << build.err;
     EXPECT_FALSE(std::filesystem::exists(folder.path() + "/book"));
   }
-}
-
-// Builds `source` around a stand-in viewer into folder/book.
-Outcome Build(const TemporaryFolder& folder, const std::string& source, std::vector<std::string> more = {},
-              const std::string& environment = {}) {
-  std::string viewer = folder.path() + "/viewer";
-  WriteTestFile(viewer, testing::FakeViewer());
-  std::vector<std::string> args = {"build", source, "-o", folder.path() + "/book", "--viewer", viewer};
-  args.insert(args.end(), more.begin(), more.end());
-  return RunOnebook(args, environment);
 }
 
 TEST(OnebookBuild, TakesAnHtmlHelpProjectOrAnEpub) {

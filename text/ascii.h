@@ -50,4 +50,8 @@ void SplitString(std::string_view text, std::string_view separator, std::vector<
 // text is not searched again.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
 
+// Text made safe to stand in HTML, between tags or in a quoted attribute:
+// "&", "<", ">", '"' and "'" written as character references.
+std::string EscapeHtml(std::string_view text);
+
 }  // namespace onebook::text
