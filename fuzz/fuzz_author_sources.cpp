@@ -1,0 +1,85 @@
+// The readers of what authors bring, on arbitrary bytes: the bytes as a zip
+// archive (an EPUB) whose members are read within small bounds, and every
+// member, and the bytes themselves, through the markup readers. Members must
+// come out exactly as large as recorded, every path a reference resolves to
+// must stay inside the book, and decoding character references must keep
+// UTF-8 text UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_support.h"
+#include "settings/text_encoding.h"
+#include "sources/epub_package.h"
+#include "sources/markup_scanner.h"
+#include "sources/outline.h"
+#include "sources/page_references.h"
+#include "sources/sitemap.h"
+#include "sources/source_book.h"
+#include "sources/zip_archive.h"
+#include "text/ascii.h"
+
+namespace onebook::fuzzing {
+namespace {
+
+using namespace onebook::sources;
+
+void CheckInsideTheBook(std::string_view from, std::string_view reference) {
+  ReferenceTarget target = ResolveReference(from, reference);
+  if (target.kind != ReferenceTarget::Kind::kFile || target.path.empty()) return;
+  FUZZ_CHECK(!target.path.starts_with("/"));
+  std::vector<std::string> parts;
+  text::SplitString(target.path, "/", parts, /*keep_empty=*/true);
+  for (const std::string& part : parts) FUZZ_CHECK(part != ".." && part != "." && !part.empty());
+}
+
+void CheckOutline(const std::vector<OutlineItem>& items) {
+  try {
+    TreeFromOutline(items, "fuzz");
+  } catch (const SourceError&) {
+    // a page name longer than a node holds
+  }
+  for (const OutlineItem& item : items) CheckInsideTheBook("OEBPS/nav.xhtml", item.page);
+}
+
+void ReadAsMarkup(std::string_view bytes) {
+  for (const std::string& reference : PageReferences(bytes, PageKind::kMarkup)) CheckInsideTheBook("a/b.htm", reference);
+  for (const std::string& reference : PageReferences(bytes, PageKind::kStyleSheet)) CheckInsideTheBook("c.css", reference);
+  CheckOutline(ReadNavigationToc(bytes));
+  CheckOutline(ReadNcxNavMap(bytes));
+  EpubPackage package = ParsePackage(bytes);
+  package.FirstPage();
+  package.NcxItem();
+  for (const SitemapItem& item : ReadSitemap(bytes))
+    for (const SitemapTopic& topic : item.topics) CheckInsideTheBook("", topic.local);
+  PackagePathOfContainer(bytes);
+  EncryptsMoreThanFonts(bytes);
+  if (settings::IsValidUtf8(bytes)) FUZZ_CHECK(settings::IsValidUtf8(DecodeCharacterReferences(bytes)));
+}
+
+}  // namespace
+}  // namespace onebook::fuzzing
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  using namespace onebook::sources;
+  std::string_view bytes = onebook::fuzzing::AsText(data, size);
+  onebook::fuzzing::ReadAsMarkup(bytes);
+  try {
+    ZipArchive zip = ZipArchive::FromBytes(std::string(bytes), "fuzz.epub", ZipLimits{1 << 20, 4 << 20});
+    for (const ZipMember& member : zip.members()) {
+      FUZZ_CHECK(!member.name.empty());
+      onebook::fuzzing::CheckInsideTheBook("", member.name);
+      try {
+        std::string content = zip.Read(member);
+        FUZZ_CHECK(content.size() == member.size);
+        onebook::fuzzing::ReadAsMarkup(content);
+      } catch (const ZipError&) {
+        // a damaged member
+      }
+    }
+  } catch (const ZipError&) {
+    // no zip archive we read
+  }
+  return 0;
+}
