@@ -1,16 +1,18 @@
 #include "archive/zlib_codec.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace onebook::archive {
 namespace {
 
 [[noreturn]] void Fail(int code) { throw EZDecompressionError(std::string(ZlibMessage(code))); }
 
-// Ends the inflate stream on every way out of InflateBuffer.
+// Ends the inflate stream on every way out of InflateBufferWithZlib.
 struct InflateStream {
   z_stream stream{};
   bool open = false;
@@ -27,6 +29,47 @@ void FeedInput(z_stream& stream, std::string_view& rest) {
   stream.avail_in = static_cast<uInt>(slice);
   rest.remove_prefix(slice);
 }
+
+struct DecompressorDeleter {
+  void operator()(libdeflate_decompressor* decompressor) const {
+    libdeflate_free_decompressor(decompressor);
+  }
+};
+
+// One per thread, made on first use: it holds only decode tables, which
+// every call rebuilds. Null when it cannot be had; zlib does the work then.
+libdeflate_decompressor* Decompressor() {
+  thread_local std::unique_ptr<libdeflate_decompressor, DecompressorDeleter> decompressor(
+      libdeflate_alloc_decompressor());
+  return decompressor.get();
+}
+
+// Entries hold no size. Pages shrink to a quarter or less; a guess too small
+// costs a restart with twice the room, so a whole inflation costs at most
+// about twice one pass.
+size_t FirstGuess(size_t input_size) {
+  return std::max<size_t>(input_size > SIZE_MAX / 4 ? SIZE_MAX : input_size * 4, size_t{16} << 10);
+}
+
+// libdeflate's answer: the inflated size when it read the whole stream into
+// at most `limit` bytes of `output`, growing it as needed; false otherwise.
+bool InflateWithLibdeflate(std::string_view input, size_t limit, std::string& output, size_t& produced) {
+  libdeflate_decompressor* decompressor = Decompressor();
+  if (decompressor == nullptr || input.empty()) return false;
+  size_t room = std::min(limit, std::max(output.size(), FirstGuess(input.size())));
+  for (;;) {
+    if (output.size() < room) output.resize(room);
+    size_t consumed = 0;  // asking for it lets input follow the stream
+    libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor, input.data(), input.size(),
+                                                             output.data(), room, &consumed, &produced);
+    if (result == LIBDEFLATE_SUCCESS) return true;
+    if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= limit) return false;
+    room = room > limit / 2 ? limit : room * 2;
+  }
+}
+
+// A buffer this large is not kept for the next entry.
+constexpr size_t kLargestKeptScratch = size_t{8} << 20;
 
 }  // namespace
 
@@ -101,6 +144,26 @@ std::string Inflate(std::string_view input, size_t limit, int window_bits) {
 }  // namespace
 
 std::string InflateBuffer(std::string_view input, size_t limit) {
+  // Inflated into a buffer kept from the previous entry, then copied out at
+  // its exact size: a copy costs far less than the restarts of a first guess.
+  thread_local std::string scratch;
+  size_t produced = 0;
+  if (!InflateWithLibdeflate(input, limit, scratch, produced)) return InflateBufferWithZlib(input, limit);
+  std::string output(scratch.data(), produced);
+  if (scratch.size() > kLargestKeptScratch) std::string().swap(scratch);
+  return output;
+}
+
+size_t InflateBufferInto(std::string_view input, size_t limit, std::string& output) {
+  size_t produced = 0;
+  if (InflateWithLibdeflate(input, limit, output, produced)) return produced;
+  output = InflateBufferWithZlib(input, limit);
+  return output.size();
+}
+
+uint32_t Crc32(std::string_view bytes) { return libdeflate_crc32(0, bytes.data(), bytes.size()); }
+
+std::string InflateBufferWithZlib(std::string_view input, size_t limit) {
   return Inflate(input, limit, kZlibFraming);
 }
 

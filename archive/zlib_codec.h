@@ -1,7 +1,19 @@
 // Inflation and deflation of entry payloads, with zlib's own messages.
+//
+// Whole entries are inflated by libdeflate, which reads HTML about 2.6 times
+// as fast as zlib's stream inflater. An entry libdeflate refuses (damaged,
+// cut short, past the limit) is inflated again by zlib, so that whatever
+// fails, fails with zlib's own message, byte for byte.
+//
+// One difference remains, on streams no encoder writes: libdeflate reads the
+// length codes 286 and 287, the distance codes 30 and 31 and a code-length
+// code of a single symbol, which RFC 1951 rules out and zlib refuses with
+// "data error". Such a stream still has to pass its Adler-32 check over what
+// it inflates to; it is read instead of refused.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -38,6 +50,18 @@ std::string InflateBuffer(std::string_view input, size_t limit = kDefaultInflate
 // The same for bare deflate data without the zlib header and trailer, as
 // zip archives store their members.
 std::string InflateRawBuffer(std::string_view input, size_t limit = kDefaultInflateLimit);
+
+// InflateBuffer into `output`, whose storage is reused from call to call: the
+// first returned-count bytes of `output` are the entry, and `output` may be
+// longer. For loops over many entries that look at each one and let it go.
+size_t InflateBufferInto(std::string_view input, size_t limit, std::string& output);
+
+// zlib alone, as InflateBuffer was before libdeflate: what every failure
+// falls back to, and the yardstick of the benchmarks.
+std::string InflateBufferWithZlib(std::string_view input, size_t limit = kDefaultInflateLimit);
+
+// CRC-32 (the checksum of zlib's crc32 and of gzip) of `bytes`.
+uint32_t Crc32(std::string_view bytes);
 
 // Compresses `bytes` as one zlib stream with the given level and strategy.
 std::string DeflateBuffer(std::string_view bytes, int level, int strategy);

@@ -103,6 +103,59 @@ TEST(InflateBuffer, RefusesOutputPastTheLimit) {
   }
 }
 
+// Whatever libdeflate makes of a stream, the caller sees what zlib alone
+// would give: the same bytes, or the same message.
+TEST(InflateBuffer, AgreesWithZlibAloneOnGoodAndBadStreams) {
+  auto outcome = [](auto inflate) {
+    try {
+      return "ok:" + inflate();
+    } catch (const EZDecompressionError& error) {
+      return std::string("error:") + error.what();
+    }
+  };
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) text += "<p>line " + std::to_string(i * 7919 % 1000) + "</p>\n";
+  std::string good = DeflateBuffer(text, 9, Z_DEFAULT_STRATEGY);
+  std::string runs = DeflateBuffer(std::string(3 << 20, 'x'), 9, Z_DEFAULT_STRATEGY);  // 1000:1
+  std::string damaged = good;
+  damaged[damaged.size() / 2] = static_cast<char>(damaged[damaged.size() / 2] ^ 0x20);
+  std::string bad_check = good;
+  bad_check.back() = static_cast<char>(bad_check.back() ^ 1);
+  const struct {
+    const char* what;
+    std::string input;
+    size_t limit;
+  } cases[] = {
+      {"good", good, kDefaultInflateLimit},
+      {"good, junk after", good + "junk", kDefaultInflateLimit},
+      {"good, exactly at the limit", good, text.size()},
+      {"good, one byte past the limit", good, text.size() - 1},
+      {"cut short at the limit", good.substr(0, good.size() - 4), text.size()},
+      {"many doublings", runs, kDefaultInflateLimit},
+      {"many doublings, past the limit", runs, (3 << 20) - 1},
+      {"empty", "", kDefaultInflateLimit},
+      {"header only", good.substr(0, 2), kDefaultInflateLimit},
+      {"cut short", good.substr(0, good.size() / 3), kDefaultInflateLimit},
+      {"damaged", damaged, kDefaultInflateLimit},
+      {"bad check value", bad_check, kDefaultInflateLimit},
+      {"bad header", "\x78\x9d" + good.substr(2), kDefaultInflateLimit},
+      {"preset dictionary", std::string("\x78\xbb\x00\x00\x00\x01", 6) + good.substr(2), kDefaultInflateLimit},
+      {"nothing allowed", good, 0},
+  };
+  std::string reused(5 << 20, '?');  // longer than any answer: only the count tells
+  for (const auto& c : cases) {
+    std::string expected = outcome([&] { return InflateBufferWithZlib(c.input, c.limit); });
+    EXPECT_EQ(outcome([&] { return InflateBuffer(c.input, c.limit); }), expected) << c.what;
+    EXPECT_EQ(outcome([&] {
+                size_t produced = InflateBufferInto(c.input, c.limit, reused);
+                return reused.substr(0, produced);
+              }),
+              expected)
+        << c.what;
+  }
+  EXPECT_EQ(outcome([&] { return InflateBuffer(good); }), "ok:" + text);
+}
+
 TEST(EntryScan, SkipsTheViewersOwnMarkerAndTrimsNames) {
   std::string image = FakeViewer() + Entry("XSE1.MRVC", "[cSettings]") + Entry("1.HTM", "one") +
                       RawEntry(" \t PADDED.HTM \r", "x") + Entry("INDEX.HTM", "home");
