@@ -43,6 +43,14 @@ std::string BookImage::FindEntry(std::string_view name) const {
                        inflate_limit_);
 }
 
+std::string_view BookImage::FindEntry(std::string_view name, std::string& buffer) const {
+  PayloadLocation location = LocateEntry(name);
+  if (!location.found) return {};
+  size_t produced = InflateBufferInto(bytes_.substr(location.begin, location.end - location.begin),
+                                      inflate_limit_, buffer);
+  return std::string_view(buffer).substr(0, produced);
+}
+
 void BookImage::ForEachEntryName(const std::function<void(std::string_view)>& visit) const {
   if (!index_->complete()) {
     EntryScanLinear(bytes_, visit);

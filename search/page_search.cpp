@@ -4,41 +4,22 @@
 #include <cstring>
 
 #include "archive/entry_format.h"
+#include "search/query_finder.h"
 #include "text/ascii.h"
 
 namespace onebook::search {
 namespace {
 
-// Copies `page` into `lowered` with the letters A-Z lowered. The buffer is
-// reused from page to page, so a search allocates for the largest page only.
-void LowerInto(std::string& lowered, std::string_view page) {
-  lowered.resize(page.size());
-  for (size_t i = 0; i < page.size(); ++i) lowered[i] = text::AsciiLower(page[i]);
-}
-
 // Positions counted from 1, 0 for absent, as the caption rule is stated.
-int64_t PositionFromOne(std::string_view text, std::string_view needle) {
-  size_t at = text.find(needle);
-  return at == std::string_view::npos ? 0 : static_cast<int64_t>(at) + 1;
+int64_t PositionFromOne(const QueryFinder& finder, std::string_view text) {
+  size_t at = finder.Find(text);
+  return at == QueryFinder::npos ? 0 : static_cast<int64_t>(at) + 1;
 }
 
-std::string CaptionFromLowered(std::string_view page, std::string_view lowered,
-                               std::string_view name) {
-  int64_t open = PositionFromOne(lowered, "<title>");
-  int64_t close = PositionFromOne(lowered, "</title>");
-  if (close == 0) return std::string(name);
-  // Without "<title>" (open == 0) this takes the text from the 7th byte up
-  // to the byte before "</title>"; with "</title>" first it is empty.
-  int64_t length = close - open - 7;
-  if (length <= 0) return {};
-  auto first = static_cast<size_t>(open + 6);
-  return std::string(text::TrimControlAndBlank(page.substr(first, static_cast<size_t>(length))));
-}
-
-// The filter's bit for the three bytes at `run`.
+// The filter's bit for the three bytes at `run`, lowered.
 size_t RunBit(const char* run, size_t bits) {
-  uint32_t value = static_cast<unsigned char>(run[0]) | static_cast<unsigned char>(run[1]) << 8 |
-                   static_cast<uint32_t>(static_cast<unsigned char>(run[2])) << 16;
+  auto byte = [&](size_t i) { return static_cast<uint32_t>(static_cast<unsigned char>(text::AsciiLower(run[i]))); };
+  uint32_t value = byte(0) | byte(1) << 8 | byte(2) << 16;
   return (value * 2654435761u) >> 8 & (bits - 1);
 }
 
@@ -56,19 +37,19 @@ bool Contains(std::string_view lowered, std::string_view query) {
 
 }  // namespace
 
-void PageSearchCache::Learn(std::string_view name, std::string_view page, std::string& lowered) {
+void PageSearchCache::Learn(std::string_view name, std::string_view page) {
   Page learned;
-  learned.caption = CaptionFromLowered(page, lowered, name);
-  if (text_bytes_ + lowered.size() <= text_budget_) {
+  learned.caption = PageCaption(page, name);
+  if (text_bytes_ + page.size() <= text_budget_) {
     // Searching kept text again is fast enough without a filter.
-    text_bytes_ += lowered.size();
-    learned.lowered = std::move(lowered);
+    text_bytes_ += page.size();
+    learned.lowered = text::LowerCaseAscii(page);
     learned.text_kept = true;
   } else {
-    size_t bits = FilterBits(lowered.size());
+    size_t bits = FilterBits(page.size());
     learned.filter.assign(bits / 64, 0);
-    for (size_t i = 0; i + 3 <= lowered.size(); ++i) {
-      size_t bit = RunBit(lowered.data() + i, bits);
+    for (size_t i = 0; i + 3 <= page.size(); ++i) {
+      size_t bit = RunBit(page.data() + i, bits);
       learned.filter[bit / 64] |= uint64_t{1} << (bit % 64);
     }
     filter_bytes_ += bits / 8;
@@ -95,14 +76,25 @@ bool IsSearchablePage(std::string_view name) {
 }
 
 std::string PageCaption(std::string_view page, std::string_view name) {
-  return CaptionFromLowered(page, text::LowerCaseAscii(page), name);
+  static const QueryFinder kOpen("<title>");
+  static const QueryFinder kClose("</title>");
+  int64_t close = PositionFromOne(kClose, page);
+  if (close == 0) return std::string(name);
+  int64_t open = PositionFromOne(kOpen, page);
+  // Without "<title>" (open == 0) this takes the text from the 7th byte up
+  // to the byte before "</title>"; with "</title>" first it is empty.
+  int64_t length = close - open - 7;
+  if (length <= 0) return {};
+  auto first = static_cast<size_t>(open + 6);
+  return std::string(text::TrimControlAndBlank(page.substr(first, static_cast<size_t>(length))));
 }
 
 void SearchAllPages(const archive::BookImage& book, std::string_view query,
                     const std::function<void(const PageMatch&)>& found,
                     const std::function<void()>& before_entry, PageSearchCache* cache) {
   if (query.empty()) return;
-  std::string lowered;
+  const QueryFinder finder(query);
+  std::string buffer;  // the page being searched; its storage serves every page
   book.ForEachEntryName([&](std::string_view name) {
     if (before_entry) before_entry();
     if (!IsSearchablePage(name)) return;
@@ -117,13 +109,9 @@ void SearchAllPages(const archive::BookImage& book, std::string_view query,
         if (!PageSearchCache::MayContain(page, query)) return;
       }
     }
-    std::string page = book.FindEntry(name);
-    LowerInto(lowered, page);
-    bool match = Contains(lowered, query);
-    std::string caption = match ? CaptionFromLowered(page, lowered, name) : std::string();
-    // The cache may take the lowered text over; the next page gets a fresh buffer.
-    if (cache != nullptr && !cache->pages_.contains(std::string(name))) cache->Learn(name, page, lowered);
-    if (match) found(PageMatch{std::string(name), std::move(caption)});
+    std::string_view page = book.FindEntry(name, buffer);
+    if (cache != nullptr && !cache->pages_.contains(std::string(name))) cache->Learn(name, page);
+    if (finder.In(page)) found(PageMatch{std::string(name), PageCaption(page, name)});
   });
 }
 

@@ -62,8 +62,7 @@ class PageSearchCache {
     std::string lowered;           // empty unless kept
     bool text_kept = false;
   };
-  // Takes over `lowered` when it keeps the text.
-  void Learn(std::string_view name, std::string_view page, std::string& lowered);
+  void Learn(std::string_view name, std::string_view page);
   static bool MayContain(const Page& page, std::string_view query);
 
   std::unordered_map<std::string, Page> pages_;

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "search/page_search.h"
+#include "search/query_finder.h"
 #include "tests/support/test_support.h"
+#include "text/ascii.h"
 
 namespace onebook::search {
 namespace {
@@ -73,6 +77,27 @@ TEST(PageSearch, CaptionRules) {
       {"</title><title>late", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(PageCaption(c.page, "P.HTM"), c.caption) << c.page;
+}
+
+// The finder reads sixteen bytes at a time: random texts of every length
+// around that step, from a small alphabet of both cases, punctuation and
+// bytes above 0x7F, must give the position a lower-cased copy gives.
+TEST(QueryFinder, FindsWhatALowerCasedCopyHolds) {
+  std::mt19937 random(7);
+  const std::string alphabet = "aAbB<>\xc9\xe9 ";
+  auto draw = [&](size_t length) {
+    std::string text;
+    for (size_t i = 0; i < length; ++i) text += alphabet[random() % alphabet.size()];
+    return text;
+  };
+  for (int round = 0; round < 20000; ++round) {
+    std::string page = draw(random() % 70);
+    std::string query = draw(1 + random() % 5);
+    size_t expected = text::LowerCaseAscii(page).find(query);
+    EXPECT_EQ(QueryFinder(query).Find(page), expected) << "page \"" << page << "\" query \"" << query << '"';
+  }
+  EXPECT_EQ(QueryFinder("").Find("abc"), 0u);
+  EXPECT_EQ(QueryFinder("abc").Find("ab"), QueryFinder::npos);
 }
 
 TEST(PageSearch, DamagedEntryEndsSearchAfterEarlierMatches) {
