@@ -116,6 +116,10 @@ void VerifyBook(const std::string& path, const std::vector<WrittenEntry>& writte
 
 }  // namespace
 
+std::string StoredPayload(std::string_view content, std::string_view name) {
+  return CompressWithoutMarkers(content, name);
+}
+
 std::string CheckEntryName(std::string_view name) {
   if (name.empty()) return "an entry name is empty";
   if (name.size() > kMaxEntryNameLength) return "the name is longer than 4096 bytes";
@@ -138,7 +142,8 @@ size_t CountStartMarkers(std::string_view viewer) {
 }
 
 void WriteBook(std::string_view viewer, std::vector<PendingEntry> entries, const std::string& output,
-               unsigned mode, const std::function<void(const WriteProgress&)>& progress) {
+               unsigned mode, const std::function<void(const WriteProgress&)>& progress,
+               EntryWatcher* watcher) {
   if (size_t markers = CountStartMarkers(viewer); markers != 1)
     throw BookWriteError("the viewer must hold the archive's start marker exactly once; it holds it " +
                          std::to_string(markers) + " times");
@@ -150,26 +155,47 @@ void WriteBook(std::string_view viewer, std::vector<PendingEntry> entries, const
     if (i > 0 && entries[i].name == entries[i - 1].name)
       throw BookWriteError("two files make the same entry \"" + entries[i].name + "\"");
   }
+  std::string closing_name;
+  if (watcher != nullptr) {
+    closing_name = watcher->ClosingName();
+    if (std::string problem = CheckEntryName(closing_name); !problem.empty())
+      throw BookWriteError("cannot store \"" + closing_name + "\": " + problem);
+    for (const PendingEntry& entry : entries)
+      if (entry.name.starts_with(closing_name)) closing_name.clear();
+  }
+  const size_t total = entries.size() + (closing_name.empty() ? 0 : 1);
 
   platform::AtomicFileWriter file(output, static_cast<mode_t>(mode));
-  file.Write(AsBytes(viewer));
-  size_t offset = viewer.size();
+  size_t offset = 0;
   std::vector<WrittenEntry> written;
-  written.reserve(entries.size());
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const PendingEntry& entry = entries[i];
-    if (progress) progress({i, entries.size(), entry.name});
-    std::string payload = CompressWithoutMarkers(entry.content(), entry.name);
-    std::string head = EntryHead(entry.name);
-    std::string tail = EntryTail(entry.name);
+  written.reserve(total);
+  auto write_entry = [&](const std::string& name, std::string_view payload) {
+    std::string head = EntryHead(name);
+    std::string tail = EntryTail(name);
     file.Write(AsBytes(head));
     file.Write(AsBytes(payload));
     file.Write(AsBytes(tail));
     size_t payload_begin = offset + head.size();
-    written.push_back({entry.name, payload_begin, payload_begin + payload.size()});
+    written.push_back({name, payload_begin, payload_begin + payload.size()});
     offset = payload_begin + payload.size() + tail.size();
+  };
+  file.Write(AsBytes(viewer));
+  offset = viewer.size();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const PendingEntry& entry = entries[i];
+    if (progress) progress({i, total, entry.name});
+    std::string content = entry.content();
+    std::string payload = CompressWithoutMarkers(content, entry.name);
+    if (watcher != nullptr) watcher->Stored(entry.name, content, payload);
+    write_entry(entry.name, payload);
   }
-  if (progress) progress({entries.size(), entries.size(), {}});
+  if (!closing_name.empty()) {
+    if (progress) progress({entries.size(), total, closing_name});
+    std::string payload = watcher->ClosingPayload(offset);
+    if (HoldsMarker(payload)) throw BookWriteError("the entry \"" + closing_name + "\" holds an archive marker");
+    if (!payload.empty()) write_entry(closing_name, payload);
+  }
+  if (progress) progress({total, total, {}});
   VerifyBook(file.temporary_path(), written);
   file.Commit();
 }

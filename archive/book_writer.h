@@ -2,6 +2,7 @@
 // book file, keeping the invariants every reader relies on.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +29,26 @@ struct PendingEntry {
 // (the entry scan trims those), no lower-case ASCII letter.
 std::string CheckEntryName(std::string_view name);
 
+// The payload the writer stores for `content`: one zlib stream holding no
+// archive marker. Throws BookWriteError when no compression avoids them.
+std::string StoredPayload(std::string_view content, std::string_view name);
+
+// Sees every entry as the writer stores it, and may close the book with one
+// internal entry of its own made from what it saw (the search index is made
+// so). That entry comes last, after every other; the writer leaves it out
+// when another entry's name begins with its name, since a lookup would then
+// find that entry's end first.
+class EntryWatcher {
+ public:
+  virtual ~EntryWatcher() = default;
+  // One entry as stored: its name, its content, its payload.
+  virtual void Stored(std::string_view name, std::string_view content, std::string_view payload) = 0;
+  virtual std::string ClosingName() const = 0;
+  // The closing entry's payload, made by StoredPayload, given the bytes the
+  // book holds without it; empty for none.
+  virtual std::string ClosingPayload(uint64_t book_size) = 0;
+};
+
 // How many times the start marker occurs in `viewer`, overlapping
 // occurrences counted.
 size_t CountStartMarkers(std::string_view viewer);
@@ -38,6 +59,7 @@ size_t CountStartMarkers(std::string_view viewer);
 // contain a marker is compressed again another way. The written file is read
 // back through the lookup before it replaces `output`: every entry must be
 // found with exactly its bytes.
+// A watcher, when given, sees each entry and may add the closing entry.
 // Throws BookWriteError for a viewer without exactly one start marker,
 // a bad or duplicate name; platform::FileError for the file system.
 struct WriteProgress {
@@ -46,6 +68,7 @@ struct WriteProgress {
   std::string_view name;
 };
 void WriteBook(std::string_view viewer, std::vector<PendingEntry> entries, const std::string& output,
-               unsigned mode, const std::function<void(const WriteProgress&)>& progress = {});
+               unsigned mode, const std::function<void(const WriteProgress&)>& progress = {},
+               EntryWatcher* watcher = nullptr);
 
 }  // namespace onebook::archive
