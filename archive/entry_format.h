@@ -51,5 +51,7 @@ inline constexpr std::string_view kLogoEntry = "LOGO.MRVC";
 inline constexpr std::array<std::string_view, 10> kButtonPictureEntries = {
     "B1.MRVC", "B2.MRVC", "B3.MRVC", "B4.MRVC", "B5.MRVC",
     "B6.MRVC", "B7.MRVC", "B8.MRVC", "B9.MRVC", "B10.MRVC"};
+// Written by onebook build after every other entry; see search/search_index.h.
+inline constexpr std::string_view kSearchIndexEntry = "XIDX.MRVC";
 
 }  // namespace onebook::archive

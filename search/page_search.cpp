@@ -93,11 +93,22 @@ void SearchAllPages(const archive::BookImage& book, std::string_view query,
                     const std::function<void(const PageMatch&)>& found,
                     const std::function<void()>& before_entry, PageSearchCache* cache) {
   if (query.empty()) return;
+  std::optional<SearchIndex> loaded;
+  const SearchIndex* index = nullptr;
+  if (cache != nullptr) {
+    if (!cache->index_loaded_) cache->index_ = SearchIndex::Load(book);
+    cache->index_loaded_ = true;
+    if (cache->index_) index = &*cache->index_;
+  } else {
+    loaded = SearchIndex::Load(book);
+    if (loaded) index = &*loaded;
+  }
+  const PageFilter filter = index != nullptr ? index->Filter(query) : PageFilter();
   const QueryFinder finder(query);
   std::string buffer;  // the page being searched; its storage serves every page
   book.ForEachEntryName([&](std::string_view name) {
     if (before_entry) before_entry();
-    if (!IsSearchablePage(name)) return;
+    if (!IsSearchablePage(name) || !filter.MayHold(name)) return;
     if (cache != nullptr) {
       auto known = cache->pages_.find(std::string(name));
       if (known != cache->pages_.end()) {

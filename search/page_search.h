@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "archive/book_image.h"
+#include "search/search_index.h"
 
 namespace onebook::search {
 
@@ -32,8 +34,8 @@ bool IsSearchablePage(std::string_view name);
 // trimmed; the entry name when there is no "</title>".
 std::string PageCaption(std::string_view page, std::string_view name);
 
-// What one search learns about the book's pages, kept for the next: each
-// page's caption, and its lower-cased text while the texts kept stay within
+// What one search learns about the book's pages, kept for the next: the
+// book's search index, loaded once; each page's caption, and its lower-cased text while the texts kept stay within
 // the cache's budget; past the budget, a filter of the three-byte runs in
 // the text instead. A kept text is searched without inflating; a page whose
 // filter lacks a run of the query cannot match and is not inflated again.
@@ -66,6 +68,8 @@ class PageSearchCache {
   static bool MayContain(const Page& page, std::string_view query);
 
   std::unordered_map<std::string, Page> pages_;
+  bool index_loaded_ = false;
+  std::optional<SearchIndex> index_;
   size_t text_budget_;
   size_t text_bytes_ = 0;
   size_t filter_bytes_ = 0;
@@ -73,7 +77,8 @@ class PageSearchCache {
 
 // Searches the pages of `book` in archive order for `query`, which must
 // already be normalised and not empty, and reports each match as it is
-// found. An entry that cannot be inflated ends the search by throwing
+// found. When the book holds a search index (search_index.h), the pages it
+// rules out are passed over unread; the matches are the same. An entry that cannot be inflated ends the search by throwing
 // archive::EZDecompressionError; the matches reported before it stand.
 // `before_entry`, when given, runs before each entry is examined (the
 // window uses it to keep handling events during a long search).

@@ -1,0 +1,466 @@
+#include "search/search_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "archive/entry_format.h"
+#include "archive/zlib_codec.h"
+#include "search/page_search.h"
+#include "text/ascii.h"
+
+namespace onebook::search {
+namespace {
+
+constexpr std::string_view kMagic("OBIX\x01", 5);
+constexpr uint8_t kWordsNotListed = 1;
+constexpr uint8_t kGroupList = 0;
+constexpr uint8_t kGroupBits = 1;
+constexpr uint8_t kGroupsWithout = 2;
+// The least a page record takes: a name of one byte and every number in one.
+constexpr size_t kSmallestPageRecord = 1 + 1 + 1 + 4 + 1 + 1;
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void PutVarint(std::string& out, uint64_t value) {
+  while (value >= 0x80) {
+    out += static_cast<char>((value & 0x7F) | 0x80);
+    value >>= 7;
+  }
+  out += static_cast<char>(value);
+}
+
+size_t VarintLength(uint64_t value) { return value < 0x80 ? 1 : 1 + VarintLength(value >> 7); }
+
+void PutFixed32(std::string& out, uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>(value >> shift & 0xFF);
+}
+
+// Ascending groups, each after the first as its distance from the one
+// before less one.
+std::string GroupList(const std::vector<uint64_t>& groups) {
+  std::string out;
+  for (size_t i = 0; i < groups.size(); ++i) PutVarint(out, i == 0 ? groups[0] : groups[i] - groups[i - 1] - 1);
+  return out;
+}
+
+size_t GroupListLength(const std::vector<uint64_t>& groups) {
+  size_t length = 0;
+  for (size_t i = 0; i < groups.size(); ++i) length += VarintLength(i == 0 ? groups[0] : groups[i] - groups[i - 1] - 1);
+  return length;
+}
+
+// The shortest of the three codings of a word's groups, with its kind.
+std::pair<uint8_t, std::string> CodeGroups(const std::vector<uint64_t>& groups, uint64_t group_count) {
+  size_t as_list = GroupListLength(groups);
+  size_t as_bits = (group_count + 7) / 8;
+  if (groups.size() * 2 > group_count) {
+    std::vector<uint64_t> without;
+    size_t next = 0;
+    for (uint64_t group = 0; group < group_count; ++group) {
+      if (next < groups.size() && groups[next] == group) {
+        ++next;
+      } else {
+        without.push_back(group);
+      }
+    }
+    if (GroupListLength(without) < std::min(as_list, as_bits)) return {kGroupsWithout, GroupList(without)};
+  }
+  if (as_list <= as_bits) return {kGroupList, GroupList(groups)};
+  std::string bits(as_bits, '\0');
+  for (uint64_t group : groups) bits[group / 8] = static_cast<char>(bits[group / 8] | 1 << (group % 8));
+  return {kGroupBits, bits};
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+// Reads the index front to back; any read past the end fails it for good.
+class Reader {
+ public:
+  explicit Reader(std::string_view bytes) : rest_(bytes) {}
+  bool ok() const { return ok_; }
+  bool done() const { return rest_.empty(); }
+  size_t left() const { return rest_.size(); }
+
+  uint64_t Varint() {
+    uint64_t value = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (rest_.empty()) return Fail();
+      auto byte = static_cast<unsigned char>(rest_.front());
+      rest_.remove_prefix(1);
+      if (shift == 63 && byte > 1) return Fail();  // past 64 bits
+      value |= static_cast<uint64_t>(byte & 0x7F) << shift;
+      if (byte < 0x80) return value;
+    }
+    return Fail();
+  }
+  std::string_view Bytes(uint64_t count) {
+    if (count > rest_.size()) {
+      Fail();
+      return {};
+    }
+    std::string_view bytes = rest_.substr(0, count);
+    rest_.remove_prefix(count);
+    return bytes;
+  }
+  uint32_t Fixed32() {
+    std::string_view bytes = Bytes(4);
+    uint32_t value = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << (8 * i);
+    return value;
+  }
+
+ private:
+  uint64_t Fail() {
+    ok_ = false;
+    rest_ = {};
+    return 0;
+  }
+  std::string_view rest_;
+  bool ok_ = true;
+};
+
+uint32_t Fixed32At(std::string_view bytes) { return Reader(bytes).Fixed32(); }
+
+// A set of groups, one bit each.
+using GroupSet = std::vector<uint64_t>;
+
+GroupSet NoGroups(uint64_t count) { return GroupSet((count + 63) / 64, 0); }
+
+GroupSet AllGroups(uint64_t count) {
+  GroupSet set((count + 63) / 64, ~uint64_t{0});
+  if (count % 64 != 0) set.back() = (uint64_t{1} << (count % 64)) - 1;
+  return set;
+}
+
+bool IsEmpty(const GroupSet& set) {
+  return std::all_of(set.begin(), set.end(), [](uint64_t word) { return word == 0; });
+}
+
+// The groups of a kind-0 list, each passed to `take`; false when the list
+// is not one of ascending groups below `count`.
+template <typename Take>
+bool ReadGroupList(std::string_view bytes, uint64_t count, Take take) {
+  Reader reader(bytes);
+  uint64_t next = 0;  // the least the next group may be
+  while (!reader.done()) {
+    uint64_t step = reader.Varint();
+    if (!reader.ok() || step >= count - next) return false;
+    take(next + step);
+    next += step + 1;
+    if (next == count && !reader.done()) return false;
+  }
+  return true;
+}
+
+// A run of word bytes of the query, with what lies beside it in the query.
+struct Run {
+  std::string_view text;
+  bool word_starts = false;  // a non-word byte of the query before it
+  bool word_ends = false;    // and after it
+};
+
+std::vector<Run> QueryRuns(std::string_view query) {
+  std::vector<Run> runs;
+  for (size_t i = 0; i < query.size();) {
+    if (!IsWordByte(query[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < query.size() && IsWordByte(query[end])) ++end;
+    runs.push_back({query.substr(i, end - i), i > 0, end < query.size()});
+    i = end;
+  }
+  if (runs.size() > kMaxNarrowingRuns) {
+    std::stable_sort(runs.begin(), runs.end(),
+                     [](const Run& a, const Run& b) { return a.text.size() > b.text.size(); });
+    runs.resize(kMaxNarrowingRuns);
+  }
+  return runs;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SearchIndexBuilder
+
+void SearchIndexBuilder::AddPage(std::string_view name, std::string_view text, std::string_view payload) {
+  Page page;
+  page.name = std::string(name);
+  page.payload_length = payload.size();
+  page.payload_crc = archive::Crc32(payload);
+  page.text_length = text.size();
+  const auto number = static_cast<uint32_t>(pages_.size());
+
+  // Words between non-word bytes; a page with a word too long to list is
+  // read by every search instead.
+  std::vector<std::string_view> runs;
+  for (size_t i = 0; i < text.size() && page.words_listed;) {
+    if (!IsWordByte(text[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < text.size() && IsWordByte(text[end])) ++end;
+    runs.push_back(text.substr(i, end - i));
+    page.words_listed = end - i <= kMaxWordLength;
+    i = end;
+  }
+  if (page.words_listed) {
+    std::string word;
+    for (std::string_view run : runs) {
+      word.assign(run);
+      for (char& c : word) c = text::AsciiLower(c);
+      auto [at, added] = word_numbers_.try_emplace(word, static_cast<uint32_t>(words_.size()));
+      if (added) {
+        words_.push_back(&at->first);
+        word_pages_.emplace_back();
+      }
+      std::vector<uint32_t>& pages = word_pages_[at->second];
+      if (pages.empty() || pages.back() != number) pages.push_back(number);
+    }
+  }
+  pages_.push_back(std::move(page));
+}
+
+std::string SearchIndexBuilder::Encode(uint64_t group_size) const {
+  group_size = std::max<uint64_t>(group_size, 1);
+  const uint64_t group_count = (pages_.size() + group_size - 1) / group_size;
+  std::vector<uint32_t> order(words_.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return *words_[a] < *words_[b]; });
+
+  std::string out(kMagic);
+  PutVarint(out, group_size);
+  PutVarint(out, pages_.size());
+  PutVarint(out, words_.size());
+  for (const Page& page : pages_) {
+    PutVarint(out, page.name.size());
+    out += page.name;
+    PutVarint(out, page.payload_length);
+    PutFixed32(out, page.payload_crc);
+    PutVarint(out, page.text_length);
+    out += static_cast<char>(page.words_listed ? 0 : kWordsNotListed);
+  }
+  std::string dictionary(1, '\0');
+  for (uint32_t word : order) {
+    dictionary += *words_[word];
+    dictionary += '\0';
+  }
+  PutVarint(out, dictionary.size());
+  out += dictionary;
+  std::vector<uint64_t> groups;
+  for (uint32_t word : order) {
+    groups.clear();
+    for (uint32_t page : word_pages_[word])
+      if (groups.empty() || groups.back() != page / group_size) groups.push_back(page / group_size);
+    auto [kind, list] = CodeGroups(groups, group_count);
+    PutVarint(out, list.size() << 2 | kind);
+    out += list;
+  }
+  PutFixed32(out, archive::Crc32(out));
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// SearchIndexWriter
+
+void SearchIndexWriter::Stored(std::string_view name, std::string_view content, std::string_view payload) {
+  if (IsSearchablePage(name)) builder_.AddPage(name, content, payload);
+}
+
+std::string SearchIndexWriter::ClosingName() const { return std::string(archive::kSearchIndexEntry); }
+
+std::string SearchIndexWriter::ClosingPayload(uint64_t book_size) {
+  group_size_ = 0;
+  if (builder_.page_count() == 0) return {};
+  const std::string name = ClosingName();
+  const uint64_t framing = archive::EntryHead(name).size() + archive::EntryTail(name).size();
+  const uint64_t budget = book_size / 10;
+  for (uint64_t group_size = 1;; group_size *= 2) {
+    std::string payload = archive::StoredPayload(builder_.Encode(group_size), name);
+    if (payload.size() + framing <= budget) {
+      group_size_ = group_size;
+      return payload;
+    }
+    if (group_size >= builder_.page_count()) return {};
+  }
+}
+
+// ---------------------------------------------------------------------------
+// SearchIndex
+
+std::optional<SearchIndex> SearchIndex::Parse(std::string bytes) {
+  if (bytes.size() < kMagic.size() + 4) return std::nullopt;
+  std::string_view body = std::string_view(bytes).substr(0, bytes.size() - 4);
+  if (archive::Crc32(body) != Fixed32At(std::string_view(bytes).substr(body.size()))) return std::nullopt;
+  if (!body.starts_with(kMagic)) return std::nullopt;
+
+  SearchIndex index;
+  index.bytes_ = std::make_unique<const std::string>(std::move(bytes));
+  Reader reader(std::string_view(*index.bytes_).substr(kMagic.size(), body.size() - kMagic.size()));
+  index.group_size_ = reader.Varint();
+  uint64_t page_count = reader.Varint();
+  uint64_t word_count = reader.Varint();
+  // Every count is held to what the bytes left could describe before
+  // anything is set aside for it.
+  if (!reader.ok() || index.group_size_ == 0 || page_count > reader.left() / kSmallestPageRecord ||
+      word_count >= reader.left())
+    return std::nullopt;
+
+  index.pages_.reserve(page_count);
+  for (uint64_t i = 0; i < page_count && reader.ok(); ++i) {
+    Page page;
+    page.name = reader.Bytes(reader.Varint());
+    page.payload_length = reader.Varint();
+    page.payload_crc = reader.Fixed32();
+    page.text_length = reader.Varint();
+    std::string_view flags = reader.Bytes(1);
+    page.words_listed = flags.empty() || (flags[0] & kWordsNotListed) == 0;
+    index.pages_.push_back(page);
+  }
+
+  index.dictionary_ = reader.Bytes(reader.Varint());
+  if (!reader.ok() || index.dictionary_.empty() || index.dictionary_.front() != '\0' ||
+      index.dictionary_.back() != '\0')
+    return std::nullopt;
+  for (size_t at = 1; at < index.dictionary_.size(); at = index.dictionary_.find('\0', at) + 1) {
+    index.word_starts_.push_back(at);
+  }
+  if (index.word_starts_.size() != word_count) return std::nullopt;
+  index.word_starts_.push_back(index.dictionary_.size());
+
+  const uint64_t group_count = index.group_count();
+  index.lists_.reserve(word_count);
+  for (uint64_t i = 0; i < word_count && reader.ok(); ++i) {
+    uint64_t head = reader.Varint();
+    WordList list{static_cast<uint8_t>(head & 3), reader.Bytes(head >> 2)};
+    if (list.kind > kGroupsWithout || (list.kind == kGroupBits && list.bytes.size() != (group_count + 7) / 8))
+      return std::nullopt;
+    index.lists_.push_back(list);
+  }
+  if (!reader.ok() || !reader.done()) return std::nullopt;
+  return index;
+}
+
+std::optional<SearchIndex> SearchIndex::Load(const archive::BookImage& book) {
+  // Without the marker index every lookup searches the whole image: checking
+  // each page against the book would cost more than the search saves.
+  if (!book.indexed()) return std::nullopt;
+  std::optional<SearchIndex> index;
+  try {
+    std::string bytes = book.FindEntry(archive::kSearchIndexEntry);
+    if (bytes.empty()) return std::nullopt;
+    index = Parse(std::move(bytes));
+  } catch (const archive::EZDecompressionError&) {
+    return std::nullopt;  // a damaged index is no index: the pages are read
+  }
+  if (index) index->CheckAgainst(book);
+  return index;
+}
+
+void SearchIndex::CheckAgainst(const archive::BookImage& book) {
+  matching_pages_.clear();
+  for (size_t number = 0; number < pages_.size(); ++number) {
+    const Page& page = pages_[number];
+    if (!page.words_listed || page.text_length > book.inflate_limit()) continue;
+    archive::PayloadLocation location = book.LocateEntry(page.name);
+    if (!location.found || location.end <= location.begin) continue;
+    std::string_view payload = book.bytes().substr(location.begin, location.end - location.begin);
+    if (payload.size() != page.payload_length || archive::Crc32(payload) != page.payload_crc) continue;
+    matching_pages_.try_emplace(page.name, number);
+  }
+}
+
+uint64_t SearchIndex::group_count() const {
+  return pages_.size() / group_size_ + (pages_.size() % group_size_ != 0 ? 1 : 0);
+}
+
+bool SearchIndex::AddGroups(const WordList& list, std::vector<uint64_t>& groups) const {
+  const uint64_t count = group_count();
+  switch (list.kind) {
+    case kGroupList:
+      return ReadGroupList(list.bytes, count, [&](uint64_t group) { groups[group / 64] |= uint64_t{1} << (group % 64); });
+    case kGroupBits: {
+      GroupSet bits = NoGroups(count);
+      for (size_t i = 0; i < list.bytes.size(); ++i)
+        bits[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(list.bytes[i])) << (8 * (i % 8));
+      GroupSet valid = AllGroups(count);
+      for (size_t i = 0; i < groups.size(); ++i) groups[i] |= bits[i] & valid[i];
+      return true;
+    }
+    default: {
+      GroupSet holding = AllGroups(count);
+      bool ok = ReadGroupList(list.bytes, count,
+                              [&](uint64_t group) { holding[group / 64] &= ~(uint64_t{1} << (group % 64)); });
+      for (size_t i = 0; i < groups.size(); ++i) groups[i] |= holding[i];
+      return ok;
+    }
+  }
+}
+
+// The groups that hold a word in which `pattern` occurs; the pattern is the
+// run, with 0x00 before it when the word must begin with it and after it
+// when the word must end with it. `run_offset` is where the run begins in
+// the pattern.
+std::optional<std::vector<uint64_t>> SearchIndex::GroupsWithWord(std::string_view pattern,
+                                                                 size_t run_offset) const {
+  const uint64_t count = group_count();
+  GroupSet groups = NoGroups(count);
+  const GroupSet all = AllGroups(count);
+  size_t at = 0;
+  while (groups != all) {
+    const void* hit = memmem(dictionary_.data() + at, dictionary_.size() - at, pattern.data(), pattern.size());
+    if (hit == nullptr) break;
+    size_t run_at = static_cast<size_t>(static_cast<const char*>(hit) - dictionary_.data()) + run_offset;
+    // The word the run lies in: the last one that begins at or before it.
+    auto next_word = std::upper_bound(word_starts_.begin(), word_starts_.end() - 1, run_at);
+    size_t word = static_cast<size_t>(next_word - word_starts_.begin()) - 1;
+    if (!AddGroups(lists_[word], groups)) return std::nullopt;
+    at = word_starts_[word + 1] - 1;  // the 0x00 ending this word: the next word's search starts there
+  }
+  return groups;
+}
+
+std::optional<std::vector<bool>> SearchIndex::PagesThatMayHold(std::string_view query) const {
+  std::vector<Run> runs = QueryRuns(query);
+  if (runs.empty()) return std::nullopt;
+  GroupSet candidates = AllGroups(group_count());
+  std::string pattern;
+  for (const Run& run : runs) {
+    pattern.clear();
+    if (run.word_starts) pattern += '\0';
+    pattern += run.text;
+    if (run.word_ends) pattern += '\0';
+    std::optional<GroupSet> holding = GroupsWithWord(pattern, run.word_starts ? 1 : 0);
+    if (!holding) return std::nullopt;
+    for (size_t i = 0; i < candidates.size(); ++i) candidates[i] &= (*holding)[i];
+    if (IsEmpty(candidates)) break;
+  }
+  std::vector<bool> pages(pages_.size());
+  for (size_t number = 0; number < pages_.size(); ++number) {
+    uint64_t group = number / group_size_;
+    pages[number] = !pages_[number].words_listed || (candidates[group / 64] >> (group % 64) & 1) != 0;
+  }
+  return pages;
+}
+
+PageFilter SearchIndex::Filter(std::string_view query) const {
+  PageFilter filter;
+  std::optional<std::vector<bool>> pages = PagesThatMayHold(query);
+  if (!pages) return filter;
+  filter.index_ = this;
+  filter.pages_ = std::move(*pages);
+  return filter;
+}
+
+bool PageFilter::MayHold(std::string_view name) const {
+  if (index_ == nullptr) return true;
+  auto known = index_->matching_pages_.find(name);
+  return known == index_->matching_pages_.end() || pages_[known->second];
+}
+
+}  // namespace onebook::search

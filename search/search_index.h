@@ -1,0 +1,201 @@
+// An index of the words on a book's pages, which onebook build writes into
+// the book as the internal entry "XIDX.MRVC", after every other entry. It
+// tells the all-pages search which pages cannot hold a query, so that they
+// need not be inflated; the pages it leaves are searched exactly as without
+// it, in archive order. A book without the index, or with one that is
+// damaged or of another format, is searched page by page as before, and a
+// viewer that knows nothing of the index never reads it.
+//
+// Why no page that holds the query is ever left out
+//
+// The search reports a page when the query q (letters A-Z lowered, ends
+// trimmed) occurs in the page's text with A-Z lowered; call that text L.
+// Word bytes are the ASCII letters and digits and every byte from 0x80 up;
+// a page's words are the maximal runs of word bytes in its L, and the index
+// keeps each word with the pages whose L holds it.
+//
+// Split q the same way into its maximal runs of word bytes. Where q occurs
+// in L, every byte of a run is a word byte of L, so the run lies inside one
+// word of L; and where q has a non-word byte next to the run, L has that
+// same byte there, so that word ends there as well. Hence a run
+//   - with a non-word byte of q on both sides is a whole word of L;
+//   - with one on its left only is the beginning of a word of L;
+//   - with one on its right only is the end of a word of L;
+//   - that is all of q lies somewhere inside a word of L.
+// A page whose L holds q therefore has, for every run, a word that equals,
+// begins with, ends with or contains it, as the case may be. The index
+// names the pages that have such a word for every run (or, pages being
+// grouped, the groups that have one, a larger set), and the search reads
+// those pages: it may read a page in vain, but never skips one that
+// matches. A query without a word byte cannot be narrowed, and every page
+// is read. A long query is narrowed by its kMaxNarrowingRuns longest runs:
+// fewer conditions, each still one that a matching page meets.
+//
+// The index must describe the text the search will read. Each page's record
+// holds the length and CRC-32 of its payload as stored and the length of
+// its text. A page whose payload in the book is not the one recorded, or
+// whose text the book's inflate limit refuses (the search must then fail on
+// it as before), is read as if the index did not know it; so is a page with
+// a word longer than kMaxWordLength, which the writer marks instead of
+// listing its words. The index as a whole carries a CRC-32, and its reader
+// checks every count and length against the bytes that remain.
+//
+// Only an index the book writer made is complete: a forged one can hide
+// pages of its own book from the search, but never adds a result (a page is
+// reported only once its text was searched) nor leads the reader outside
+// its bytes.
+//
+// Layout (integers are LEB128 varints unless said otherwise):
+//   "OBIX" 0x01                 magic and format version
+//   group size, page count, word count
+//   per page: name length, name, payload length,
+//             payload CRC-32 (4 bytes, little-endian),
+//             text length, flags (1 byte: 1 = words not listed)
+//   dictionary length, dictionary: 0x00, then every word followed by 0x00,
+//             the words in ascending byte order
+//   per word, in dictionary order: list length * 4 + kind, list:
+//             kind 0: the groups holding the word, ascending: the first,
+//                     then each one's distance from the one before, less 1
+//             kind 1: one bit per group, group g at bit g % 8 of byte g / 8
+//             kind 2: the groups not holding the word, coded as kind 0
+//   CRC-32 of everything before it (4 bytes, little-endian)
+// Page p (counted from 0 in the order above) belongs to group
+// p / group size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "archive/book_image.h"
+#include "archive/book_writer.h"
+
+namespace onebook::search {
+
+constexpr bool IsWordByte(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+         byte >= 0x80;
+}
+
+inline constexpr size_t kMaxWordLength = 256;
+inline constexpr size_t kMaxNarrowingRuns = 16;
+
+// Collects the words of the pages as the book is written, and lays out the
+// index.
+class SearchIndexBuilder {
+ public:
+  // A page as stored: its entry name, its text, its payload.
+  void AddPage(std::string_view name, std::string_view text, std::string_view payload);
+  size_t page_count() const { return pages_.size(); }
+
+  // The index bytes, with the pages in groups of `group_size` (at least 1).
+  std::string Encode(uint64_t group_size) const;
+
+ private:
+  struct Page {
+    std::string name;
+    uint64_t payload_length = 0;
+    uint32_t payload_crc = 0;
+    uint64_t text_length = 0;
+    bool words_listed = true;
+  };
+  std::vector<Page> pages_;
+  std::unordered_map<std::string, uint32_t> word_numbers_;
+  std::vector<const std::string*> words_;         // by number: the map's own keys
+  std::vector<std::vector<uint32_t>> word_pages_;  // by number: pages, ascending
+};
+
+// Closes a book being written with its index: the pages go by, and the
+// index follows them with its pages in the smallest groups (1, 2, 4, ...)
+// whose entry adds at most a tenth to the book. A book no such index fits
+// gets none.
+class SearchIndexWriter : public archive::EntryWatcher {
+ public:
+  void Stored(std::string_view name, std::string_view content, std::string_view payload) override;
+  std::string ClosingName() const override;
+  std::string ClosingPayload(uint64_t book_size) override;
+
+  // The group size written, 0 when no index was written.
+  uint64_t group_size() const { return group_size_; }
+
+ private:
+  SearchIndexBuilder builder_;
+  uint64_t group_size_ = 0;
+};
+
+class SearchIndex;
+
+// Which pages of the book one search must read.
+class PageFilter {
+ public:
+  // Every page: no index, or a query it cannot narrow.
+  PageFilter() = default;
+
+  bool MayHold(std::string_view name) const;
+  bool narrowed() const { return index_ != nullptr; }
+
+ private:
+  friend class SearchIndex;
+  const SearchIndex* index_ = nullptr;
+  std::vector<bool> pages_;  // by page number
+};
+
+class SearchIndex {
+ public:
+  struct Page {
+    std::string_view name;
+    uint64_t payload_length = 0;
+    uint32_t payload_crc = 0;
+    uint64_t text_length = 0;
+    bool words_listed = true;
+  };
+
+  // The index in `bytes`; nothing unless they are one whole, undamaged index
+  // of this format.
+  static std::optional<SearchIndex> Parse(std::string bytes);
+
+  // The index entry of `book`, its pages checked against the book's; nothing
+  // when the book has none, or one that cannot be inflated or parsed, or
+  // when the book is too damaged for indexed lookups.
+  static std::optional<SearchIndex> Load(const archive::BookImage& book);
+
+  const std::vector<Page>& pages() const { return pages_; }
+  uint64_t group_size() const { return group_size_; }
+
+  // Which pages (by number) may hold `query`, a normalised query; nothing
+  // when the index cannot narrow it (no word byte, or a damaged list).
+  std::optional<std::vector<bool>> PagesThatMayHold(std::string_view query) const;
+
+  // Which pages of the loaded book a search for `query` must read: those the
+  // index lets through, and every page it does not describe as the book
+  // holds it.
+  PageFilter Filter(std::string_view query) const;
+
+ private:
+  struct WordList {
+    uint8_t kind;
+    std::string_view bytes;
+  };
+  friend class PageFilter;
+  SearchIndex() = default;
+  void CheckAgainst(const archive::BookImage& book);
+  uint64_t group_count() const;
+  bool AddGroups(const WordList& list, std::vector<uint64_t>& groups) const;
+  std::optional<std::vector<uint64_t>> GroupsWithWord(std::string_view pattern, size_t run_offset) const;
+
+  std::unique_ptr<const std::string> bytes_;  // everything below views into it
+  uint64_t group_size_ = 1;
+  std::vector<Page> pages_;
+  std::string_view dictionary_;
+  std::vector<size_t> word_starts_;  // where each word begins, then dictionary end
+  std::vector<WordList> lists_;
+  // The pages the book holds as the index describes them: name -> number.
+  std::unordered_map<std::string_view, size_t> matching_pages_;
+};
+
+}  // namespace onebook::search
