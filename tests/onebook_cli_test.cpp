@@ -150,6 +150,26 @@ TEST(OnebookBuild, BuildsABookFromASourceFolder) {
   EXPECT_EQ(platform::ReadWholeFile(book), platform::ReadWholeFile(again));
 }
 
+// With a viewer of realistic size the index fits in its tenth of the book;
+// --no-index leaves it out. Both books answer a search alike.
+TEST(OnebookBuild, AddsTheSearchIndexUnlessToldNot) {
+  TemporaryFolder folder;
+  std::string source = folder.path() + "/src";
+  WriteTestFile(source + "/index.htm", "<title>Home</title>Welcome, reader");
+  WriteTestFile(source + "/a/two.htm", "<TITLE>Two</TITLE>a second page for the reader");
+  WriteTestFile(source + "/notes.txt", "notes");
+  std::string viewer = folder.path() + "/viewer";
+  WriteTestFile(viewer, testing::FakeViewer() + std::string(64 << 10, 'v'));
+  std::string with = folder.path() + "/with", without = folder.path() + "/without";
+  ASSERT_EQ(RunOnebook({"build", source, "-o", with, "--viewer", viewer}).status, 0);
+  ASSERT_EQ(RunOnebook({"build", source, "-o", without, "--viewer", viewer, "--no-index"}).status, 0);
+  EXPECT_EQ(RunOnebook({"list", with}).out, "A/TWO.HTM\nINDEX.HTM\nNOTES.TXT\nXIDX.MRVC\n");
+  EXPECT_EQ(RunOnebook({"list", without}).out, "A/TWO.HTM\nINDEX.HTM\nNOTES.TXT\n");
+  for (const char* query : {"READER", "r, r", "notes", "page for", "absent"})
+    EXPECT_EQ(RunOnebook({"search", with, query}).out, RunOnebook({"search", without, query}).out) << query;
+  EXPECT_EQ(RunOnebook({"search", with, "reader"}).out, "A/TWO.HTM\tTwo\nINDEX.HTM\tHome\n");
+}
+
 TEST(OnebookBuild, ReportsSourceMistakesWithoutWritingABook) {
   struct Case {
     const char* file;

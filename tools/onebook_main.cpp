@@ -1,6 +1,6 @@
 // onebook: makes books and looks inside them.
 //
-//   onebook build SRC -o BOOK [--viewer FILE] [--strict]
+//   onebook build SRC -o BOOK [--viewer FILE] [--strict] [--no-index]
 //   onebook list BOOK | cat BOOK NAME | toc BOOK | search BOOK QUERY
 //   onebook settings BOOK | extract BOOK DIR
 
@@ -25,6 +25,7 @@
 #include "navigation/link_commands.h"
 #include "platform/file_system.h"
 #include "search/page_search.h"
+#include "search/search_index.h"
 #include "settings/book_settings.h"
 #include "sources/epub_source.h"
 #include "sources/html_help_source.h"
@@ -40,7 +41,7 @@ constexpr int kExitFailed = 1;  // the book was read, but something in it failed
 constexpr int kExitUsage = 2;   // bad arguments, a missing book or entry
 
 const char kUsage[] =
-    "usage: onebook build SRC -o BOOK [--viewer FILE] [--strict]\n"
+    "usage: onebook build SRC -o BOOK [--viewer FILE] [--strict] [--no-index]\n"
     "         SRC: a folder, an HTML Help project (.hhp) or an EPUB (.epub)\n"
     "       onebook list BOOK\n"
     "       onebook cat BOOK NAME\n"
@@ -208,8 +209,11 @@ sources::SourceBook ReadSource(const std::string& source, const std::string& out
 int Build(const std::vector<std::string>& args) {
   std::string source, output, viewer;
   bool strict = false;
+  bool with_index = true;
   for (size_t i = 0; i < args.size(); ++i) {
-    if ((args[i] == "-o" || args[i] == "--viewer") && i + 1 < args.size()) {
+    if (args[i] == "--no-index") {
+      with_index = false;
+    } else if ((args[i] == "-o" || args[i] == "--viewer") && i + 1 < args.size()) {
       (args[i] == "-o" ? output : viewer) = args[i + 1];
       ++i;
     } else if (args[i] == "--strict") {
@@ -244,13 +248,16 @@ int Build(const std::vector<std::string>& args) {
   mode_t mask = ::umask(0);
   ::umask(mask);
   const bool show_progress = ::isatty(STDERR_FILENO);
-  archive::WriteBook(viewer_bytes, std::move(book.entries), output, 0777 & ~mask,
-                     [&](const archive::WriteProgress& progress) {
-                       if (!show_progress) return;
-                       std::cerr << "\r\033[K[" << progress.done << '/' << progress.total << "] "
-                                 << EscapeBytes(progress.name.substr(0, 60));
-                       if (progress.done == progress.total) std::cerr << '\n';
-                     });
+  search::SearchIndexWriter index;
+  archive::WriteBook(
+      viewer_bytes, std::move(book.entries), output, 0777 & ~mask,
+      [&](const archive::WriteProgress& progress) {
+        if (!show_progress) return;
+        std::cerr << "\r\033[K[" << progress.done << '/' << progress.total << "] "
+                  << EscapeBytes(progress.name.substr(0, 60));
+        if (progress.done == progress.total) std::cerr << '\n';
+      },
+      with_index ? &index : nullptr);
   return 0;
 }
 
