@@ -51,17 +51,40 @@ size_t FirstGuess(size_t input_size) {
   return std::max<size_t>(input_size > SIZE_MAX / 4 ? SIZE_MAX : input_size * 4, size_t{16} << 10);
 }
 
-// libdeflate's answer: the inflated size when it read the whole stream into
-// at most `limit` bytes of `output`, growing it as needed; false otherwise.
-bool InflateWithLibdeflate(std::string_view input, size_t limit, std::string& output, size_t& produced) {
+// A buffer that grows without writing what it holds: memory the inflater
+// never reaches is never touched.
+class Scratch {
+ public:
+  char* Room(size_t size) {
+    if (size > size_) {
+      data_ = std::make_unique_for_overwrite<char[]>(size);
+      size_ = size;
+    }
+    return data_.get();
+  }
+  size_t size() const { return size_; }
+  void Release() {
+    data_.reset();
+    size_ = 0;
+  }
+
+ private:
+  std::unique_ptr<char[]> data_;
+  size_t size_ = 0;
+};
+
+// libdeflate's answer: true, with the inflated size, when it read the whole
+// stream into at most `limit` bytes; false otherwise. `room_for(n)` gives a
+// buffer of at least n bytes, and `held` is how much it has already.
+template <typename RoomFor>
+bool InflateWithLibdeflate(std::string_view input, size_t limit, size_t held, RoomFor room_for, size_t& produced) {
   libdeflate_decompressor* decompressor = Decompressor();
   if (decompressor == nullptr || input.empty()) return false;
-  size_t room = std::min(limit, std::max(output.size(), FirstGuess(input.size())));
+  size_t room = std::min(limit, std::max(held, FirstGuess(input.size())));
   for (;;) {
-    if (output.size() < room) output.resize(room);
     size_t consumed = 0;  // asking for it lets input follow the stream
     libdeflate_result result = libdeflate_zlib_decompress_ex(decompressor, input.data(), input.size(),
-                                                             output.data(), room, &consumed, &produced);
+                                                             room_for(room), room, &consumed, &produced);
     if (result == LIBDEFLATE_SUCCESS) return true;
     if (result != LIBDEFLATE_INSUFFICIENT_SPACE || room >= limit) return false;
     room = room > limit / 2 ? limit : room * 2;
@@ -86,6 +109,32 @@ std::string_view ZlibMessage(int code) {
     default: return "";
   }
 }
+
+std::string InflateBuffer(std::string_view input, size_t limit) {
+  // Inflated into a buffer kept from the previous entry, then copied out at
+  // its exact size: a copy costs far less than the restarts of a first guess.
+  thread_local Scratch scratch;
+  size_t produced = 0;
+  auto room_for = [](size_t size) { return scratch.Room(size); };
+  if (!InflateWithLibdeflate(input, limit, scratch.size(), room_for, produced))
+    return InflateBufferWithZlib(input, limit);
+  std::string output(scratch.Room(0), produced);
+  if (scratch.size() > kLargestKeptScratch) scratch.Release();
+  return output;
+}
+
+size_t InflateBufferInto(std::string_view input, size_t limit, std::string& output) {
+  size_t produced = 0;
+  auto room_for = [&](size_t size) {
+    if (output.size() < size) output.resize(size);
+    return output.data();
+  };
+  if (InflateWithLibdeflate(input, limit, output.size(), room_for, produced)) return produced;
+  output = InflateBufferWithZlib(input, limit);
+  return output.size();
+}
+
+uint32_t Crc32(std::string_view bytes) { return libdeflate_crc32(0, bytes.data(), bytes.size()); }
 
 namespace {
 
@@ -142,26 +191,6 @@ std::string Inflate(std::string_view input, size_t limit, int window_bits) {
 }
 
 }  // namespace
-
-std::string InflateBuffer(std::string_view input, size_t limit) {
-  // Inflated into a buffer kept from the previous entry, then copied out at
-  // its exact size: a copy costs far less than the restarts of a first guess.
-  thread_local std::string scratch;
-  size_t produced = 0;
-  if (!InflateWithLibdeflate(input, limit, scratch, produced)) return InflateBufferWithZlib(input, limit);
-  std::string output(scratch.data(), produced);
-  if (scratch.size() > kLargestKeptScratch) std::string().swap(scratch);
-  return output;
-}
-
-size_t InflateBufferInto(std::string_view input, size_t limit, std::string& output) {
-  size_t produced = 0;
-  if (InflateWithLibdeflate(input, limit, output, produced)) return produced;
-  output = InflateBufferWithZlib(input, limit);
-  return output.size();
-}
-
-uint32_t Crc32(std::string_view bytes) { return libdeflate_crc32(0, bytes.data(), bytes.size()); }
 
 std::string InflateBufferWithZlib(std::string_view input, size_t limit) {
   return Inflate(input, limit, kZlibFraming);
