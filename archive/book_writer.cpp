@@ -62,8 +62,9 @@ std::string StoredWithoutContentMarkers(std::string_view content, size_t longest
 
 // The first compression whose output holds no marker. Compressed data is
 // close to random, so the first attempt almost always does; the others are
-// there so that the rare unlucky page still builds.
-std::string CompressWithoutMarkers(std::string_view content, std::string_view name) {
+// there so that the rare unlucky page still builds. Without `compress`, only
+// the ways that store the content as it is.
+std::string CompressWithoutMarkers(std::string_view content, std::string_view name, bool compress) {
   static constexpr struct {
     int level;
     int strategy;
@@ -71,9 +72,10 @@ std::string CompressWithoutMarkers(std::string_view content, std::string_view na
       {Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY}, {6, Z_DEFAULT_STRATEGY}, {1, Z_DEFAULT_STRATEGY},
       {Z_BEST_COMPRESSION, Z_FILTERED},         {Z_BEST_COMPRESSION, Z_HUFFMAN_ONLY},
       {Z_BEST_COMPRESSION, Z_RLE},              {Z_BEST_COMPRESSION, Z_FIXED},
-      {0, Z_DEFAULT_STRATEGY},
+      {Z_NO_COMPRESSION, Z_DEFAULT_STRATEGY},
   };
   for (const auto& attempt : kAttempts) {
+    if (!compress && attempt.level != Z_NO_COMPRESSION) continue;
     std::string payload = DeflateBuffer(content, attempt.level, attempt.strategy);
     if (!HoldsMarker(payload)) return payload;
   }
@@ -116,8 +118,8 @@ void VerifyBook(const std::string& path, const std::vector<WrittenEntry>& writte
 
 }  // namespace
 
-std::string StoredPayload(std::string_view content, std::string_view name) {
-  return CompressWithoutMarkers(content, name);
+std::string StoredPayload(std::string_view content, std::string_view name, bool compress) {
+  return CompressWithoutMarkers(content, name, compress);
 }
 
 std::string CheckEntryName(std::string_view name) {
@@ -185,7 +187,7 @@ void WriteBook(std::string_view viewer, std::vector<PendingEntry> entries, const
     const PendingEntry& entry = entries[i];
     if (progress) progress({i, total, entry.name});
     std::string content = entry.content();
-    std::string payload = CompressWithoutMarkers(content, entry.name);
+    std::string payload = CompressWithoutMarkers(content, entry.name, true);
     if (watcher != nullptr) watcher->Stored(entry.name, content, payload);
     write_entry(entry.name, payload);
   }

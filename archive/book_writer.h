@@ -31,7 +31,9 @@ std::string CheckEntryName(std::string_view name);
 
 // The payload the writer stores for `content`: one zlib stream holding no
 // archive marker. Throws BookWriteError when no compression avoids them.
-std::string StoredPayload(std::string_view content, std::string_view name);
+// Unless `compress`, the stream holds the content as it is, in stored
+// blocks: larger, but inflated as fast as it is copied.
+std::string StoredPayload(std::string_view content, std::string_view name, bool compress = true);
 
 // Sees every entry as the writer stores it, and may close the book with one
 // internal entry of its own made from what it saw (the search index is made

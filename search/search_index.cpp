@@ -1,6 +1,7 @@
 #include "search/search_index.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -17,6 +18,11 @@ constexpr uint8_t kWordsNotListed = 1;
 constexpr uint8_t kGroupList = 0;
 constexpr uint8_t kGroupBits = 1;
 constexpr uint8_t kGroupsWithout = 2;
+constexpr auto kWordBytes = [] {
+  std::array<bool, 256> bytes{};
+  for (int byte = 0; byte < 256; ++byte) bytes[byte] = IsWordByte(static_cast<char>(byte));
+  return bytes;
+}();
 // The least a page record takes: a name of one byte and every number in one.
 constexpr size_t kSmallestPageRecord = 1 + 1 + 1 + 4 + 1 + 1;
 
@@ -195,48 +201,84 @@ void SearchIndexBuilder::AddPage(std::string_view name, std::string_view text, s
   page.text_length = text.size();
   const auto number = static_cast<uint32_t>(pages_.size());
 
-  // Words between non-word bytes; a page with a word too long to list is
-  // read by every search instead.
-  std::vector<std::string_view> runs;
-  for (size_t i = 0; i < text.size() && page.words_listed;) {
-    if (!IsWordByte(text[i])) {
+  // Words between non-word bytes, lowered and hashed (FNV-1a) in the same
+  // pass; a page with a word too long to list is read by every search
+  // instead.
+  page_words_.clear();
+  char word[kMaxWordLength];
+  for (size_t i = 0; i < text.size();) {
+    if (!kWordBytes[static_cast<unsigned char>(text[i])]) {
       ++i;
       continue;
     }
-    size_t end = i;
-    while (end < text.size() && IsWordByte(text[end])) ++end;
-    runs.push_back(text.substr(i, end - i));
-    page.words_listed = end - i <= kMaxWordLength;
-    i = end;
-  }
-  if (page.words_listed) {
-    std::string word;
-    for (std::string_view run : runs) {
-      word.assign(run);
-      for (char& c : word) c = text::AsciiLower(c);
-      auto [at, added] = word_numbers_.try_emplace(word, static_cast<uint32_t>(words_.size()));
-      if (added) {
-        words_.push_back(&at->first);
-        word_pages_.emplace_back();
-      }
-      std::vector<uint32_t>& pages = word_pages_[at->second];
-      if (pages.empty() || pages.back() != number) pages.push_back(number);
+    size_t length = 0;
+    uint64_t hash = 0xCBF29CE484222325ull;
+    for (; i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]; ++i, ++length) {
+      if (length == kMaxWordLength) break;
+      word[length] = text::AsciiLower(text[i]);
+      hash = (hash ^ static_cast<unsigned char>(word[length])) * 0x100000001B3ull;
+    }
+    if (i < text.size() && kWordBytes[static_cast<unsigned char>(text[i])]) {
+      page.words_listed = false;
+      break;
+    }
+    uint32_t found = WordNumber(std::string_view(word, length), hash);
+    if (last_page_[found] != number + 1) {
+      last_page_[found] = number + 1;
+      page_words_.push_back(found);
     }
   }
+  if (page.words_listed)
+    for (uint32_t found : page_words_) word_pages_[found].push_back(number);
   pages_.push_back(std::move(page));
+}
+
+std::string_view SearchIndexBuilder::Word(uint32_t number) const {
+  size_t begin = number == 0 ? 0 : word_ends_[number - 1];
+  return std::string_view(word_text_).substr(begin, word_ends_[number] - begin);
+}
+
+uint32_t SearchIndexBuilder::WordNumber(std::string_view word, uint64_t hash) {
+  if ((word_hashes_.size() + 1) * 2 > slots_.size()) GrowTable();
+  const size_t mask = slots_.size() - 1;
+  for (size_t slot = (hash * 0x9E3779B97F4A7C15ull) >> slot_shift_;; slot = (slot + 1) & mask) {
+    uint32_t held = slots_[slot];
+    if (held == 0) {
+      const auto number = static_cast<uint32_t>(word_hashes_.size());
+      word_text_ += word;
+      word_ends_.push_back(word_text_.size());
+      word_hashes_.push_back(hash);
+      last_page_.push_back(0);
+      word_pages_.emplace_back();
+      slots_[slot] = number + 1;
+      return number;
+    }
+    if (word_hashes_[held - 1] == hash && Word(held - 1) == word) return held - 1;
+  }
+}
+
+void SearchIndexBuilder::GrowTable() {
+  const size_t size = slots_.empty() ? 1024 : slots_.size() * 2;
+  slot_shift_ = 64 - std::countr_zero(size);
+  slots_.assign(size, 0);
+  for (uint32_t number = 0; number < word_hashes_.size(); ++number) {
+    size_t slot = (word_hashes_[number] * 0x9E3779B97F4A7C15ull) >> slot_shift_;
+    while (slots_[slot] != 0) slot = (slot + 1) & (size - 1);
+    slots_[slot] = number + 1;
+  }
 }
 
 std::string SearchIndexBuilder::Encode(uint64_t group_size) const {
   group_size = std::max<uint64_t>(group_size, 1);
   const uint64_t group_count = (pages_.size() + group_size - 1) / group_size;
-  std::vector<uint32_t> order(words_.size());
+  std::vector<uint32_t> order(word_hashes_.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return *words_[a] < *words_[b]; });
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return Word(a) < Word(b); });
 
   std::string out(kMagic);
   PutVarint(out, group_size);
   PutVarint(out, pages_.size());
-  PutVarint(out, words_.size());
+  PutVarint(out, order.size());
   for (const Page& page : pages_) {
     PutVarint(out, page.name.size());
     out += page.name;
@@ -247,7 +289,7 @@ std::string SearchIndexBuilder::Encode(uint64_t group_size) const {
   }
   std::string dictionary(1, '\0');
   for (uint32_t word : order) {
-    dictionary += *words_[word];
+    dictionary += Word(word);
     dictionary += '\0';
   }
   PutVarint(out, dictionary.size());
@@ -280,11 +322,18 @@ std::string SearchIndexWriter::ClosingPayload(uint64_t book_size) {
   const std::string name = ClosingName();
   const uint64_t framing = archive::EntryHead(name).size() + archive::EntryTail(name).size();
   const uint64_t budget = book_size / 10;
+  // Finer groups narrow better; an index stored as it is loads at the speed
+  // of a copy, where inflating one costs a search from a cold process more
+  // than all else it does. So each group size is tried stored, then
+  // compressed.
   for (uint64_t group_size = 1;; group_size *= 2) {
-    std::string payload = archive::StoredPayload(builder_.Encode(group_size), name);
-    if (payload.size() + framing <= budget) {
-      group_size_ = group_size;
-      return payload;
+    std::string index = builder_.Encode(group_size);
+    for (bool compress : {false, true}) {
+      std::string payload = archive::StoredPayload(index, name, compress);
+      if (payload.size() + framing <= budget) {
+        group_size_ = group_size;
+        return payload;
+      }
     }
     if (group_size >= builder_.page_count()) return {};
   }

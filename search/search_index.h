@@ -76,6 +76,7 @@
 
 namespace onebook::search {
 
+// An ASCII letter or digit, or any byte from 0x80 up.
 constexpr bool IsWordByte(char c) {
   auto byte = static_cast<unsigned char>(c);
   return (byte >= '0' && byte <= '9') || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
@@ -104,16 +105,28 @@ class SearchIndexBuilder {
     uint64_t text_length = 0;
     bool words_listed = true;
   };
+  // The number of a word (lower-cased), added when new. A book has millions
+  // of words to look up: the words live back to back in one string, found
+  // through an open-addressing table.
+  uint32_t WordNumber(std::string_view word, uint64_t hash);
+  std::string_view Word(uint32_t number) const;
+  void GrowTable();
+
   std::vector<Page> pages_;
-  std::unordered_map<std::string, uint32_t> word_numbers_;
-  std::vector<const std::string*> words_;         // by number: the map's own keys
+  std::string word_text_;
+  std::vector<size_t> word_ends_;     // by number: where the word ends in word_text_
+  std::vector<uint64_t> word_hashes_;  // by number
+  std::vector<uint32_t> slots_;        // word number + 1, or 0 for a free slot
+  int slot_shift_ = 64;
+  std::vector<uint32_t> last_page_;                // by number: the last page that held it, + 1
   std::vector<std::vector<uint32_t>> word_pages_;  // by number: pages, ascending
+  std::vector<uint32_t> page_words_;               // the page being added: its words, once each
 };
 
 // Closes a book being written with its index: the pages go by, and the
 // index follows them with its pages in the smallest groups (1, 2, 4, ...)
-// whose entry adds at most a tenth to the book. A book no such index fits
-// gets none.
+// whose entry adds at most a tenth to the book, stored as it is when that
+// fits and compressed otherwise. A book no such index fits gets none.
 class SearchIndexWriter : public archive::EntryWatcher {
  public:
   void Stored(std::string_view name, std::string_view content, std::string_view payload) override;
