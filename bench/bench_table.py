@@ -36,10 +36,22 @@ ROWS = [
      "lookup", "scan/open_book_file", None, None, None),
     ("Search all pages: SearchAllPages vs reference search (note 1)",
      "small", "search/all_pages/onebook/small", "search/all_pages/reference/small", "speedup", None),
-    ("Search all pages vs one pass that only inflates every page",
+    ("Rare word, cold process (open book + search) vs zlib pass inflating every page (note 5)",
+     "large", "search/rare_word_cold/onebook/large", "search/inflate_only/large", "overhead", 0.10),
+    ("Word on every page vs zlib pass inflating every page",
+     "large", "search/every_page_word/onebook/large", "search/inflate_only/large", "overhead", 0.60),
+    ("Query the index cannot narrow (punctuation, on no page) vs zlib pass",
+     "large", "search/unnarrowed/onebook/large", "search/inflate_only/large", "overhead", 0.60),
+    ("  (info) rare word as a new onebook search process vs zlib pass",
+     "large", "search/rare_word_process/onebook/large", "search/inflate_only/large", "overhead", None),
+    ("Search all pages, rare word, book open vs zlib pass inflating every page",
      "large", "search/all_pages/onebook/large", "search/inflate_only/large", "overhead", 1.25),
-    ("Serve one 100 KB page through TeProtocol (request to last byte) vs plain inflate",
-     "page", "protocol/serve_page/onebook", "protocol/inflate_only", "overhead", None),
+    ("  (info) libdeflate pass inflating every page vs zlib pass",
+     "large", "search/inflate_only_libdeflate/large", "search/inflate_only/large", "overhead", None),
+    ("Serve one 100 KB page through TeProtocol (request to last byte) vs zlib inflate of it",
+     "page", "protocol/serve_page/onebook", "protocol/inflate_only", "overhead", 0.60),
+    ("onebook build with the search index vs without (note 6)",
+     "large", "build/with_index/large", "build/without_index/large", "overhead", None),
     ("  (info) first search filling the cache vs inflate-only pass",
      "large", "search/all_pages_filling_cache/onebook/large", "search/inflate_only/large", "overhead", None),
     ("Repeated search (cache from the first) vs the first search (note 4)",
@@ -63,7 +75,8 @@ TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 
 
 def base_name(name):
-    return re.sub(r"/(iterations|repeats|min_time|min_warmup_time):[^/]*", "", name)
+    name = re.sub(r"/(iterations|repeats|min_time|min_warmup_time):[^/]*", "", name)
+    return re.sub(r"/manual_time$", "", name)
 
 
 def load(data):
@@ -71,7 +84,10 @@ def load(data):
     for run in data.get("benchmarks", []):
         if run.get("run_type", "iteration") != "iteration" or "error_occurred" in run:
             continue
-        run["cpu_ns"] = run["cpu_time"] * TO_NS[run.get("time_unit", "ns")]
+        # A manually timed run reports another process's CPU time as its
+        # real time (the onebook program run by the benchmark).
+        timed = "real_time" if run["name"].endswith("/manual_time") else "cpu_time"
+        run["cpu_ns"] = run[timed] * TO_NS[run.get("time_unit", "ns")]
         # Of repeated runs, the fastest: the cost of the code itself.
         name = base_name(run["name"])
         if name not in runs or run["cpu_ns"] < runs[name]["cpu_ns"]:
@@ -156,6 +172,16 @@ def core_rows(context, runs):
                      f"{repeated.get('cache_text_MB', 0):.0f} MB of page text kept (bound "
                      f"{repeated.get('cache_budget_MB', 0):.0f} MB) and {repeated.get('cache_filter_MB', 0):.1f} MB "
                      f"of three-byte-run filters.")
+    if runs.get("search/rare_word_cold/onebook/large"):
+        notes.append("  Note 5: each pass maps the book file, finds its entries, loads and checks the search "
+                     "index, then searches; the zlib pass starts from the pages' places already known.")
+    built = runs.get("build/with_index/large")
+    plain_build = runs.get("build/without_index/large")
+    if built:
+        notes.append(f"  Note 6: CPU time of the onebook program, the faster of two builds each; the search index takes "
+                     f"{built.get('index_MB', 0):.2f} MB, {100 * built.get('index_share', 0):.1f}% of the book "
+                     f"without it (budget 10%); wall time {built.get('wall_s', 0):.1f} s with the index"
+                     + (f", {plain_build.get('wall_s', 0):.1f} s without." if plain_build else "."))
     index = runs.get("scan/index_build")
     naive = runs.get("lookup/locate/reference")
     if index and naive:

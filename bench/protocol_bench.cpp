@@ -1,5 +1,5 @@
 // Serving one page through the page protocol, from request to last byte,
-// against inflating the same entry and nothing else.
+// against inflating the same entry with zlib and nothing else.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -58,7 +58,7 @@ void InflatePage(benchmark::State& state) {
   const ServedBook& book = GetServedBook();
   archive::PayloadLocation where = book.image.LocateEntry("LONG.HTM");
   std::string_view payload = book.image.bytes().substr(where.begin, where.end - where.begin);
-  for (auto _ : state) benchmark::DoNotOptimize(archive::InflateBuffer(payload));
+  for (auto _ : state) benchmark::DoNotOptimize(archive::InflateBufferWithZlib(payload));
 }
 
 BENCHMARK(ServePage)->Name("protocol/serve_page/onebook")->Unit(benchmark::kMicrosecond);

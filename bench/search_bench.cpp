@@ -1,11 +1,19 @@
 // The search of all pages: against the plain algorithm on a 1,000-page book
-// (on the 10,000-page book it would take many minutes per pass), and against
-// the least any search must do on the 10,000-page, 200 MB-text book:
-// inflate every page once.
+// (on the 10,000-page book it would take many minutes per pass), and, on the
+// 10,000-page, 200 MB-text book that onebook build made (search index and
+// all), against one pass of zlib inflating every page and doing nothing
+// else: a rare word from a cold process, a word on every page, a query the
+// index cannot narrow; and what building the book with and without the
+// index costs.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
+#include <optional>
+
+#include "archive/zlib_codec.h"
 #include "bench/book_fixtures.h"
 #include "bench/reference_algorithms.h"
+#include "search/search_index.h"
 
 namespace onebook::bench {
 namespace {
@@ -100,8 +108,9 @@ void SearchLargeFillingCache(benchmark::State& state) {
   DescribeBook(state, book);
 }
 
-// The floor under any search of all pages: every page inflated once, its
-// place in the image already known, nothing else done.
+// The yardstick: every page inflated once by zlib, its place in the image
+// already known, nothing else done.
+template <std::string (*Inflate)(std::string_view, size_t)>
 void InflateEveryPage(benchmark::State& state) {
   const TextBook& book = GetLargeTextBook();
   std::string_view bytes = book.image.bytes();
@@ -109,7 +118,7 @@ void InflateEveryPage(benchmark::State& state) {
   for (auto _ : state) {
     inflated = 0;
     for (const archive::PayloadLocation& page : book.page_payloads) {
-      std::string text = archive::InflateBuffer(bytes.substr(page.begin, page.end - page.begin));
+      std::string text = Inflate(bytes.substr(page.begin, page.end - page.begin), archive::kDefaultInflateLimit);
       inflated += text.size();
       benchmark::DoNotOptimize(text.data());
     }
@@ -119,10 +128,102 @@ void InflateEveryPage(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(inflated));
 }
 
-// The ratio of these two is a target; the report takes the best of three
-// repetitions of each, so that other work on the machine does not decide it.
+// A search as `onebook search` runs it in a process of its own: open the
+// book file (map it, find its entries), then search, loading the index.
+void SearchRareWordCold(benchmark::State& state) {
+  const TextBook& book = GetLargeTextBook();
+  std::vector<search::PageMatch> matches;
+  for (auto _ : state) {
+    archive::BookImage image = archive::BookImage::Open(book.path);
+    matches.clear();
+    search::SearchAllPages(image, search::NormalizeQuery(kTypedQuery),
+                           [&](const search::PageMatch& match) { matches.push_back(match); });
+  }
+  RequirePlantedAnswer(book, matches);
+  DescribeBook(state, book);
+  state.counters["matches"] = static_cast<double>(matches.size());
+}
+
+// The same as a new process of the onebook program: its CPU time, loading
+// the program included.
+void SearchRareWordProcess(benchmark::State& state) {
+  const TextBook& book = GetLargeTextBook();
+  for (auto _ : state) {
+    ProcessRun run = RunOnebook({"search", book.path, std::string(kTypedQuery)});
+    Require(run.status == 0, "onebook search failed");
+    state.SetIterationTime(run.cpu_seconds);
+  }
+  DescribeBook(state, book);
+}
+
+// The book already open, no cache: the index is loaded by every search.
+std::vector<search::PageMatch> SearchOpenBook(const TextBook& book, std::string_view query) {
+  std::vector<search::PageMatch> matches;
+  search::SearchAllPages(book.image, query, [&](const search::PageMatch& match) { matches.push_back(match); });
+  return matches;
+}
+
+// "the" stands on every page: the index lets every page through.
+void SearchWordOnEveryPage(benchmark::State& state) {
+  const TextBook& book = GetLargeTextBook();
+  std::vector<search::PageMatch> matches;
+  for (auto _ : state) matches = SearchOpenBook(book, "the");
+  Require(matches.size() == book.book.pages.size(), "\"the\" is not found on every page");
+  DescribeBook(state, book);
+  state.counters["matches"] = static_cast<double>(matches.size());
+}
+
+// Punctuation only, on no page: the index cannot narrow it, so every page
+// is inflated and searched to its end.
+void SearchUnnarrowed(benchmark::State& state) {
+  const TextBook& book = GetLargeTextBook();
+  constexpr std::string_view kQuery = ">,<";
+  std::optional<search::SearchIndex> index = search::SearchIndex::Load(book.image);
+  Require(index && !index->PagesThatMayHold(kQuery), "the index narrows a query of punctuation");
+  std::vector<search::PageMatch> matches;
+  for (auto _ : state) matches = SearchOpenBook(book, kQuery);
+  Require(matches.empty(), "the punctuation query is found");
+  DescribeBook(state, book);
+}
+
+// What onebook build costs on the generated source, with the index and
+// without it: CPU time of the whole program, the fastest of two builds.
+void TimeBuild(benchmark::State& state, bool with_index) {
+  const TextBook& book = GetLargeTextBook();
+  const std::string output = book.path + (with_index ? "-again" : "-without-index");
+  std::vector<std::string> args = {"build", book.source, "-o", output, "--viewer", book.viewer};
+  if (!with_index) args.push_back("--no-index");
+  ProcessRun run;
+  for (auto _ : state) {
+    run = RunOnebook(args);
+    Require(run.status == 0, "onebook build failed");
+    state.SetIterationTime(run.cpu_seconds);
+  }
+  std::filesystem::remove(output);
+  DescribeBook(state, book);
+  state.counters["wall_s"] = run.wall_seconds;
+  if (with_index) {
+    state.counters["index_MB"] = static_cast<double>(book.index_entry_bytes) / 1e6;
+    state.counters["index_share"] = static_cast<double>(book.index_entry_bytes) /
+                                    static_cast<double>(book.image.bytes().size() - book.index_entry_bytes);
+  }
+}
+
+void BuildWithIndex(benchmark::State& state) { TimeBuild(state, true); }
+void BuildWithoutIndex(benchmark::State& state) { TimeBuild(state, false); }
+
+// The ratios of these to the zlib pass are targets; the report takes the
+// best of three repetitions of each, so that other work on the machine does
+// not decide them.
+BENCHMARK(InflateEveryPage<archive::InflateBufferWithZlib>)->Name("search/inflate_only/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(InflateEveryPage<archive::InflateBuffer>)->Name("search/inflate_only_libdeflate/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(SearchRareWordCold)->Name("search/rare_word_cold/onebook/large")->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
+BENCHMARK(SearchRareWordProcess)->Name("search/rare_word_process/onebook/large")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(5)->Repetitions(3);
+BENCHMARK(SearchWordOnEveryPage)->Name("search/every_page_word/onebook/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(SearchUnnarrowed)->Name("search/unnarrowed/onebook/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(SearchLarge)->Name("search/all_pages/onebook/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
-BENCHMARK(InflateEveryPage)->Name("search/inflate_only/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
+BENCHMARK(BuildWithIndex)->Name("build/with_index/large")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2);
+BENCHMARK(BuildWithoutIndex)->Name("build/without_index/large")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2);
 BENCHMARK(SearchLargeFillingCache)->Name("search/all_pages_filling_cache/onebook/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(SearchLargeRepeated)->Name("search/repeated/onebook/large")->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSmall)->Name("search/all_pages/onebook/small")->Unit(benchmark::kMillisecond);
