@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <array>
 #include <memory>
 
 namespace onebook::archive {
@@ -51,6 +52,123 @@ size_t FirstGuess(size_t input_size) {
   return std::max<size_t>(input_size > SIZE_MAX / 4 ? SIZE_MAX : input_size * 4, size_t{16} << 10);
 }
 
+// ---------------------------------------------------------------------------
+// Where libdeflate reads what zlib refuses
+//
+// libdeflate is more lenient than zlib in a few places: it reads the length
+// codes 286 and 287 as length 258 and the distance codes 30 and 31 as code
+// 29, takes more than 286 length or 30 distance codes in a block header, and
+// accepts a code of a single codeword where zlib wants a complete code. A
+// bit flipped in a fixed-code block can turn a length-258 code into 286 or
+// 287 and leave the output, and so the Adler-32, as it was: zlib says "data
+// error", libdeflate gives the page. The first block is checked before
+// libdeflate's answer is taken: a fixed-code block, or a dynamic one whose
+// header zlib would refuse, goes to zlib. Later blocks are beyond a cheap
+// look; see zlib_codec.h.
+
+// The bits of deflate data, least significant first.
+class BitReader {
+ public:
+  explicit BitReader(std::string_view bytes) : bytes_(bytes) {}
+  bool ok() const { return ok_; }
+  uint32_t Bits(int count) {
+    uint32_t value = 0;
+    for (int i = 0; i < count; ++i, ++at_) {
+      if (at_ / 8 >= bytes_.size()) {
+        ok_ = false;
+        return 0;
+      }
+      value |= static_cast<uint32_t>(static_cast<unsigned char>(bytes_[at_ / 8]) >> (at_ % 8) & 1) << i;
+    }
+    return value;
+  }
+
+ private:
+  std::string_view bytes_;
+  size_t at_ = 0;
+  bool ok_ = true;
+};
+
+constexpr int kMaxCodeLength = 15;
+constexpr size_t kMostCodeLengths = 286 + 30;
+
+// A canonical Huffman code from its code lengths: how many codes of each
+// length, and the symbols in code order.
+struct CanonicalCode {
+  explicit CanonicalCode(const uint8_t* lengths, size_t count) {
+    for (size_t symbol = 0; symbol < count; ++symbol) ++per_length[lengths[symbol]];
+    per_length[0] = 0;
+    int offsets[kMaxCodeLength + 2] = {};
+    for (int length = 1; length <= kMaxCodeLength; ++length) offsets[length + 1] = offsets[length] + per_length[length];
+    for (size_t symbol = 0; symbol < count; ++symbol)
+      if (lengths[symbol] != 0) symbols[static_cast<size_t>(offsets[lengths[symbol]]++)] = static_cast<int16_t>(symbol);
+  }
+  // Every code of the space used once: neither more (zlib and libdeflate
+  // both refuse) nor fewer (zlib refuses, libdeflate may not).
+  bool Complete() const {
+    int64_t left = 1;
+    for (int length = 1; length <= kMaxCodeLength; ++length) {
+      left = left * 2 - per_length[length];
+      if (left < 0) return false;
+    }
+    return left == 0;
+  }
+  // The next symbol, codes read one bit at a time; -1 when none matches.
+  int Decode(BitReader& in) const {
+    int code = 0, first = 0, index = 0;
+    for (int length = 1; length <= kMaxCodeLength; ++length) {
+      code |= static_cast<int>(in.Bits(1));
+      if (code - per_length[length] < first) return symbols[static_cast<size_t>(index + code - first)];
+      index += per_length[length];
+      first = (first + per_length[length]) << 1;
+      code <<= 1;
+    }
+    return -1;
+  }
+  int per_length[kMaxCodeLength + 1] = {};
+  std::array<int16_t, kMostCodeLengths> symbols{};
+};
+
+// Whether zlib reads the first block of the zlib stream `stream` as
+// libdeflate does: a stored block, or a dynamic block with at most 286
+// length and 30 distance codes, complete codes and an end-of-block code.
+bool FirstBlockReadAlike(std::string_view stream) {
+  if (stream.size() < 3) return false;
+  BitReader in(stream.substr(2));
+  in.Bits(1);  // last block or not
+  uint32_t type = in.Bits(2);
+  if (type == 0) return in.ok();
+  if (type != 2) return false;
+  const uint32_t length_codes = 257 + in.Bits(5);
+  const uint32_t distance_codes = 1 + in.Bits(5);
+  const uint32_t code_length_codes = 4 + in.Bits(4);
+  if (!in.ok() || length_codes > 286 || distance_codes > 30) return false;
+
+  static constexpr uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+  uint8_t code_length_lengths[19] = {};
+  for (uint32_t i = 0; i < code_length_codes; ++i) code_length_lengths[kCodeLengthOrder[i]] = static_cast<uint8_t>(in.Bits(3));
+  const CanonicalCode code_lengths(code_length_lengths, 19);
+  if (!in.ok() || !code_lengths.Complete()) return false;
+
+  std::array<uint8_t, kMostCodeLengths> lengths{};
+  size_t filled = 0;
+  while (filled < length_codes + distance_codes) {
+    int symbol = code_lengths.Decode(in);
+    if (!in.ok() || symbol < 0) return false;
+    if (symbol < 16) {
+      lengths[filled++] = static_cast<uint8_t>(symbol);
+      continue;
+    }
+    if (symbol == 16 && filled == 0) return false;
+    uint8_t repeated = symbol == 16 ? lengths[filled - 1] : 0;
+    uint32_t times = symbol == 16 ? 3 + in.Bits(2) : symbol == 17 ? 3 + in.Bits(3) : 11 + in.Bits(7);
+    if (!in.ok() || filled + times > length_codes + distance_codes) return false;
+    for (uint32_t i = 0; i < times; ++i) lengths[filled++] = repeated;
+  }
+  return lengths[256] != 0 && CanonicalCode(lengths.data(), length_codes).Complete() &&
+         CanonicalCode(lengths.data() + length_codes, distance_codes).Complete();
+}
+
 // A buffer that grows without writing what it holds: memory the inflater
 // never reaches is never touched.
 class Scratch {
@@ -79,7 +197,7 @@ class Scratch {
 template <typename RoomFor>
 bool InflateWithLibdeflate(std::string_view input, size_t limit, size_t held, RoomFor room_for, size_t& produced) {
   libdeflate_decompressor* decompressor = Decompressor();
-  if (decompressor == nullptr || input.empty()) return false;
+  if (decompressor == nullptr || !FirstBlockReadAlike(input)) return false;
   size_t room = std::min(limit, std::max(held, FirstGuess(input.size())));
   for (;;) {
     size_t consumed = 0;  // asking for it lets input follow the stream

@@ -5,11 +5,15 @@
 // cut short, past the limit) is inflated again by zlib, so that whatever
 // fails, fails with zlib's own message, byte for byte.
 //
-// One difference remains, on streams no encoder writes: libdeflate reads the
-// length codes 286 and 287, the distance codes 30 and 31 and a code-length
-// code of a single symbol, which RFC 1951 rules out and zlib refuses with
-// "data error". Such a stream still has to pass its Adler-32 check over what
-// it inflates to; it is read instead of refused.
+// libdeflate reads a few things RFC 1951 rules out and zlib refuses with
+// "data error": the length codes 286 and 287, the distance codes 30 and 31,
+// codes that do not fill their code space. The first block of every stream
+// is looked at before libdeflate's answer is taken, and goes to zlib when it
+// could hold any of these (a fixed-code block, or a dynamic block header
+// zlib would refuse). A later block of a stream of several is not: where
+// such a block holds one of them, and the Adler-32 check still holds over
+// what libdeflate makes of it (a flipped bit in a fixed-code block can do
+// that), the entry is read instead of refused.
 #pragma once
 
 #include <cstddef>

@@ -141,6 +141,13 @@ TEST(InflateBuffer, AgreesWithZlibAloneOnGoodAndBadStreams) {
       {"bad header", "\x78\x9d" + good.substr(2), kDefaultInflateLimit},
       {"preset dictionary", std::string("\x78\xbb\x00\x00\x00\x01", 6) + good.substr(2), kDefaultInflateLimit},
       {"nothing allowed", good, 0},
+      // A flipped bit made a length-258 code of this fixed-code block into
+      // code 287: libdeflate reads it as 258 and the check value still holds;
+      // zlib refuses it.
+      {"length code 287",
+       std::string("\x78\xda\xb3\xc9\x28\xc9\xcd\xb1\x4b\x4c\x4a\x1e\x45\xe3\x88\xea\xc8\x46\x1f\x9c\xbc\x00"
+                   "\x34\x35\xea\x3e", 26),
+       kDefaultInflateLimit},
   };
   std::string reused(5 << 20, '?');  // longer than any answer: only the count tells
   for (const auto& c : cases) {
