@@ -67,9 +67,33 @@ Inflated FindIndexed(const BookImage& book, std::string_view name) {
   return result;
 }
 
+// libdeflate inflates and zlib takes over whatever it refuses: a failure is
+// zlib's, message and all, and a success gives zlib's bytes. The one way the
+// two part (zlib_codec.h): a stream of several blocks whose later block
+// holds what RFC 1951 rules out, read by libdeflate, where zlib says "data
+// error".
+void CheckAgainstZlib(std::string_view payload) {
+  Inflated fast = InflateCaught(payload, kInflateLimit);
+  Inflated zlib;
+  try {
+    zlib.bytes = archive::InflateBufferWithZlib(payload, kInflateLimit);
+  } catch (const EZDecompressionError& error) {
+    zlib.failed = true;
+    zlib.message = error.what();
+  }
+  if (fast.failed) {
+    FUZZ_CHECK(zlib.failed && fast.message == zlib.message);
+  } else if (zlib.failed) {
+    FUZZ_CHECK(zlib.message == "data error" && payload.size() > 2 && (payload[2] & 1) == 0);
+  } else {
+    FUZZ_CHECK(fast.bytes == zlib.bytes);
+  }
+}
+
 // The limit is exact: a stream that inflates to n bytes passes with a limit
 // of n and fails, saying so, with n - 1.
 void CheckInflateLimit(std::string_view payload) {
+  CheckAgainstZlib(payload);
   Inflated full = InflateCaught(payload, kInflateLimit);
   if (full.failed) return;
   FUZZ_CHECK(full.bytes.size() <= kInflateLimit);
