@@ -38,10 +38,11 @@ struct Inflated {
   std::string bytes;
 };
 
-Inflated InflateCaught(std::string_view payload, size_t limit) {
+Inflated InflateCaught(std::string_view payload, size_t limit,
+                       std::string (*inflate)(std::string_view, size_t) = archive::InflateBuffer) {
   Inflated result;
   try {
-    result.bytes = archive::InflateBuffer(payload, limit);
+    result.bytes = inflate(payload, limit);
   } catch (const EZDecompressionError& error) {
     result.failed = true;
     result.message = error.what();
@@ -74,13 +75,7 @@ Inflated FindIndexed(const BookImage& book, std::string_view name) {
 // error".
 void CheckAgainstZlib(std::string_view payload) {
   Inflated fast = InflateCaught(payload, kInflateLimit);
-  Inflated zlib;
-  try {
-    zlib.bytes = archive::InflateBufferWithZlib(payload, kInflateLimit);
-  } catch (const EZDecompressionError& error) {
-    zlib.failed = true;
-    zlib.message = error.what();
-  }
+  Inflated zlib = InflateCaught(payload, kInflateLimit, archive::InflateBufferWithZlib);
   if (fast.failed) {
     FUZZ_CHECK(zlib.failed && fast.message == zlib.message);
   } else if (zlib.failed) {

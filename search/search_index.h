@@ -86,6 +86,17 @@ constexpr bool IsWordByte(char c) {
 inline constexpr size_t kMaxWordLength = 256;
 inline constexpr size_t kMaxNarrowingRuns = 16;
 
+// What the index records of a page: the builder holds the name, the reader
+// views it in the index's bytes.
+template <typename Name>
+struct IndexedPage {
+  Name name;
+  uint64_t payload_length = 0;
+  uint32_t payload_crc = 0;
+  uint64_t text_length = 0;
+  bool words_listed = true;
+};
+
 // Collects the words of the pages as the book is written, and lays out the
 // index.
 class SearchIndexBuilder {
@@ -98,13 +109,7 @@ class SearchIndexBuilder {
   std::string Encode(uint64_t group_size) const;
 
  private:
-  struct Page {
-    std::string name;
-    uint64_t payload_length = 0;
-    uint32_t payload_crc = 0;
-    uint64_t text_length = 0;
-    bool words_listed = true;
-  };
+  using Page = IndexedPage<std::string>;
   // The number of a word (lower-cased), added when new. A book has millions
   // of words to look up: the words live back to back in one string, found
   // through an open-addressing table.
@@ -160,13 +165,7 @@ class PageFilter {
 
 class SearchIndex {
  public:
-  struct Page {
-    std::string_view name;
-    uint64_t payload_length = 0;
-    uint32_t payload_crc = 0;
-    uint64_t text_length = 0;
-    bool words_listed = true;
-  };
+  using Page = IndexedPage<std::string_view>;
 
   // The index in `bytes`; nothing unless they are one whole, undamaged index
   // of this format.
