@@ -236,7 +236,7 @@ TEST(ViewerBinary, BuildsBooksAroundTheViewerByDefault) {
   std::string bytes = platform::ReadWholeFile(book);
   size_t count = 0;
   for (size_t at = bytes.find("#1!#"); at != std::string::npos; at = bytes.find("#1!#", at + 1)) ++count;
-  EXPECT_EQ(count, 2u);  // the viewer's own, and the one entry's
+  EXPECT_EQ(count, 3u);  // the viewer's own, the one entry's and the search index's
   EXPECT_EQ(bytes.substr(0, 4), "\x7f" "ELF");
 }
 
