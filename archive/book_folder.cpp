@@ -90,13 +90,14 @@ std::optional<std::string> FolderPathOfAddress(std::string_view address) {
   return path;
 }
 
-void ExtractBook(const BookImage& book, std::string& base_location, const std::string& temporary_folder) {
+void ExtractBook(const BookImage& book, std::string& base_location, const std::string& temporary_folder,
+                 const std::function<void()>& before_entry) {
   platform::FileDescriptor parent = platform::OpenFolder(temporary_folder);
   std::string name;
   platform::FileDescriptor folder = CreateFreshBookFolder(parent.get(), name);
   std::string separator = temporary_folder.back() == '/' ? "" : "/";
   base_location = FolderAddress(temporary_folder + separator + name);
-  ExtractEntries(book, folder.get());
+  ExtractEntries(book, folder.get(), {}, before_entry);
 }
 
 bool DeleteFolder(const std::string& folder_path) {

@@ -2,6 +2,7 @@
 // fresh private folder for one run, and that folder removed again at the end.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,8 +34,10 @@ std::optional<std::string> FolderPathOfAddress(std::string_view address);
 // receives the folder's address (FolderAddress) as soon as the folder
 // exists, so that a failure while extracting still leaves it naming the
 // folder for removal. Errors of inflation and of the file system propagate.
+// `before_entry`, when given, runs before each entry is written.
 void ExtractBook(const BookImage& book, std::string& base_location,
-                 const std::string& temporary_folder = platform::UserTemporaryFolder());
+                 const std::string& temporary_folder = platform::UserTemporaryFolder(),
+                 const std::function<void()>& before_entry = {});
 
 // Removes the folder with everything in it, following no symbolic link.
 // Returns whether all of it went; a missing folder gives false.

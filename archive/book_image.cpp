@@ -1,5 +1,7 @@
 #include "archive/book_image.h"
 
+#include <unordered_set>
+
 #include "archive/entry_format.h"
 #include "text/ascii.h"
 
@@ -25,7 +27,6 @@ void BookImage::BuildIndex() { index_ = std::make_unique<EntryIndex>(bytes_, fil
 
 PayloadLocation BookImage::LocateEntry(std::string_view name) const {
   std::string upper = text::UpperCaseAscii(name);
-  if (!index_->complete()) return LocatePayloadLinear(bytes_, upper);
   PayloadLocation location;
   size_t start = index_->FindStartKey(upper);
   if (start == EntryIndex::npos) return location;
@@ -52,10 +53,6 @@ std::string_view BookImage::FindEntry(std::string_view name, std::string& buffer
 }
 
 void BookImage::ForEachEntryName(const std::function<void(std::string_view)>& visit) const {
-  if (!index_->complete()) {
-    EntryScanLinear(bytes_, visit);
-    return;
-  }
   if (bytes_.size() <= 10) return;
   const size_t last = bytes_.size() - 11;
   const auto& markers = index_->start_markers();
@@ -66,6 +63,14 @@ void BookImage::ForEachEntryName(const std::function<void(std::string_view)>& vi
       continue;
     visit(text::TrimControlAndBlank(bytes_.substr(begin, marker.terminator - begin)));
   }
+}
+
+void BookImage::ForEachDistinctEntryName(const std::function<void(std::string_view)>& visit) const {
+  // The names are views into the image, which lives as long as this does.
+  std::unordered_set<std::string_view> seen;
+  ForEachEntryName([&](std::string_view name) {
+    if (seen.insert(name).second) visit(name);
+  });
 }
 
 std::vector<std::string> BookImage::EntryScan() const {

@@ -17,9 +17,11 @@ namespace onebook::archive {
 
 class BookImage {
  public:
-  // Maps the file read-only; throws platform::FileError when it cannot.
+  // Maps the file read-only; throws platform::FileError when it cannot,
+  // and BookRefusedError for a file too costly to index (entry_index.h).
   static BookImage Open(const std::string& path);
-  // An image held in memory (tests, benchmarks, freshly written books).
+  // An image held in memory (tests, benchmarks, freshly written books);
+  // throws BookRefusedError as Open does.
   static BookImage FromBytes(std::string bytes);
 
   BookImage(BookImage&&) noexcept = default;
@@ -47,8 +49,10 @@ class BookImage {
   void ForEachEntryName(const std::function<void(std::string_view)>& visit) const;
   std::vector<std::string> EntryScan() const;
 
-  // False when the image was too damaged to index and lookups search it.
-  bool indexed() const { return index_->complete(); }
+  // The same, each name once, where the scan first reports it. A name met
+  // again is the same entry, since a lookup finds the first one: whoever
+  // reads every entry (a search, an extraction) reads it once.
+  void ForEachDistinctEntryName(const std::function<void(std::string_view)>& visit) const;
 
  private:
   BookImage() = default;

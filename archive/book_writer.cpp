@@ -19,7 +19,7 @@ namespace {
 
 bool HoldsMarker(std::string_view bytes) {
   return bytes.find(StartMarker()) != std::string_view::npos ||
-         bytes.find(kEndMarker) != std::string_view::npos;
+         bytes.find(EndMarker()) != std::string_view::npos;
 }
 
 // One zlib stream of stored (uncompressed) blocks, cut wherever the content
@@ -127,7 +127,7 @@ std::string CheckEntryName(std::string_view name) {
   if (name.size() > kMaxEntryNameLength) return "the name is longer than 4096 bytes";
   if (name.find(kNameTerminator) != std::string_view::npos) return "the name holds the byte 0xB6";
   if (name.find(StartMarker()) != std::string_view::npos ||
-      name.find(kEndMarker) != std::string_view::npos)
+      name.find(EndMarker()) != std::string_view::npos)
     return "the name holds an archive marker";
   if (text::TrimControlAndBlank(name).size() != name.size())
     return "the name begins or ends with a blank or control character";
@@ -143,12 +143,24 @@ size_t CountStartMarkers(std::string_view viewer) {
   return count;
 }
 
+size_t FindEndMarkerBeforeName(std::string_view viewer) {
+  for (size_t at = viewer.find(EndMarker()); at != std::string_view::npos;
+       at = viewer.find(EndMarker(), at + 1)) {
+    size_t next = at + kMarkerLength;
+    if (next < viewer.size() && CanBeginEntryName(viewer[next])) return at;
+  }
+  return std::string_view::npos;
+}
+
 void WriteBook(std::string_view viewer, std::vector<PendingEntry> entries, const std::string& output,
                unsigned mode, const std::function<void(const WriteProgress&)>& progress,
                EntryWatcher* watcher) {
   if (size_t markers = CountStartMarkers(viewer); markers != 1)
     throw BookWriteError("the viewer must hold the archive's start marker exactly once; it holds it " +
                          std::to_string(markers) + " times");
+  if (size_t at = FindEndMarkerBeforeName(viewer); at != std::string_view::npos)
+    throw BookWriteError("the viewer holds the archive's end marker before a name byte, at byte " +
+                         std::to_string(at) + ": entries whose names begin with that byte could not be found");
   std::sort(entries.begin(), entries.end(),
             [](const PendingEntry& a, const PendingEntry& b) { return a.name < b.name; });
   for (size_t i = 0; i < entries.size(); ++i) {

@@ -55,6 +55,11 @@ class EntryWatcher {
 // occurrences counted.
 size_t CountStartMarkers(std::string_view viewer);
 
+// Where `viewer` holds the end marker followed by a byte that can begin a
+// name; npos when nowhere. Every lookup of a name beginning with that byte
+// would find its end key there, ahead of the archive, and miss its entry.
+size_t FindEndMarkerBeforeName(std::string_view viewer);
+
 // Writes `viewer` and `entries` to `output` atomically, with the given mode.
 // The entries are stored in ascending byte order of their names, so that a
 // name that begins another is always found first. A payload that happens to
@@ -62,8 +67,9 @@ size_t CountStartMarkers(std::string_view viewer);
 // back through the lookup before it replaces `output`: every entry must be
 // found with exactly its bytes.
 // A watcher, when given, sees each entry and may add the closing entry.
-// Throws BookWriteError for a viewer without exactly one start marker,
-// a bad or duplicate name; platform::FileError for the file system.
+// Throws BookWriteError for a viewer without exactly one start marker or
+// with an end marker before a name byte, a bad or duplicate name;
+// platform::FileError for the file system.
 struct WriteProgress {
   size_t done;
   size_t total;

@@ -9,7 +9,7 @@ std::string EntryHead(std::string_view name) {
 }
 
 std::string EntryTail(std::string_view name) {
-  std::string tail(kEndMarker);
+  std::string tail(EndMarker());
   tail.append(name);
   return tail;
 }

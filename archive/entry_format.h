@@ -13,17 +13,28 @@
 
 namespace onebook::archive {
 
-// Defined in start_marker.cpp. Code that builds search keys reads it through
-// this declaration so that the compiler cannot fold the four bytes into
-// instructions: the viewer's executable must hold them exactly once.
+// Defined in marker_text.cpp. Code that builds search keys reads them
+// through these declarations so that the compiler cannot fold the four
+// bytes into instructions: the viewer's executable must hold the start
+// marker exactly once, and the end marker never before a byte that can
+// begin a name.
 extern const char kStartMarkerText[];
+extern const char kEndMarkerText[];
 
 inline constexpr size_t kMarkerLength = 4;
-inline constexpr std::string_view kEndMarker = "!2!#";
 inline constexpr char kNameTerminator = static_cast<char>(0xB6);
 
-// The start marker, read from the single stored copy.
+// The markers, read from their single stored copies.
 inline std::string_view StartMarker() { return {kStartMarkerText, kMarkerLength}; }
+inline std::string_view EndMarker() { return {kEndMarkerText, kMarkerLength}; }
+
+// Whether a stored name can begin with `byte`: names are never empty, never
+// begin with a byte of 0x20 or less (the entry scan trims those), never hold
+// 0xB6 and never hold a lower-case ASCII letter.
+inline bool CanBeginEntryName(char byte) {
+  auto value = static_cast<unsigned char>(byte);
+  return value > 0x20 && byte != kNameTerminator && !(byte >= 'a' && byte <= 'z');
+}
 
 // What stands before an entry's payload (start marker, name, 0xB6) and
 // after it (end marker, name).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "archive/entry_format.h"
 #include "archive/marker_search.h"
@@ -10,9 +11,6 @@
 namespace onebook::archive {
 namespace {
 
-// Beyond this many markers an index costs more memory than it is worth;
-// a real book has two per entry.
-constexpr size_t kMaxMarkers = size_t{1} << 20;
 // The marker search hands pages back in slices of this size.
 constexpr size_t kScanSlice = size_t{32} << 20;
 
@@ -22,22 +20,18 @@ EntryIndex::EntryIndex(std::string_view image, const platform::MappedFile* file)
   // Texts after markers are hashed and compared once each while indexing;
   // in a real book they are the entry names, a tiny part of the image.
   budget_ = image.size() + (uint64_t{1} << 20);
-  complete_ = FindMarkers(image, file) && IndexStartMarkers() && IndexEndMarkers();
-  if (!complete_) {
-    start_names_.clear();
-    end_runs_.clear();
-    sorted_end_runs_.clear();
-    end_markers_.clear();
-  }
+  FindMarkers(image, file);
+  IndexStartMarkers();
+  IndexEndMarkers();
 }
 
-bool EntryIndex::Spend(uint64_t bytes) {
-  if (bytes > budget_) return false;
+void EntryIndex::Spend(uint64_t bytes) {
+  if (bytes > budget_)
+    throw BookRefusedError("the book cannot be read: its archive markers overlap too much to be indexed");
   budget_ -= bytes;
-  return true;
 }
 
-bool EntryIndex::FindMarkers(std::string_view image, const platform::MappedFile* file) {
+void EntryIndex::FindMarkers(std::string_view image, const platform::MappedFile* file) {
   bool within_limit = true;
   for (size_t slice = 0; slice < image.size() && within_limit; slice += kScanSlice) {
     size_t end = std::min(image.size(), slice + kScanSlice);
@@ -53,6 +47,9 @@ bool EntryIndex::FindMarkers(std::string_view image, const platform::MappedFile*
         });
     if (file != nullptr) file->DropPages(slice, end - slice);
   }
+  if (!within_limit)
+    throw BookRefusedError("the book cannot be read: it holds more than " + std::to_string(kMaxMarkers) +
+                           " archive markers");
   // The terminators are wanted even without an index: the entry scan uses
   // them. The search for the next 0xB6 resumes where the last one ended, so
   // the whole pass reads each byte at most once.
@@ -70,32 +67,29 @@ bool EntryIndex::FindMarkers(std::string_view image, const platform::MappedFile*
     }
     marker.terminator = terminator != npos && terminator >= name ? terminator : npos;
   }
-  return within_limit;
 }
 
-bool EntryIndex::IndexStartMarkers() {
+void EntryIndex::IndexStartMarkers() {
   for (const StartSite& marker : start_markers_) {
     if (marker.terminator == npos) continue;  // no key can end here
     size_t name = marker.position + kMarkerLength;
-    if (!Spend(marker.terminator - name)) return false;
+    Spend(marker.terminator - name);
     start_names_[image_.substr(name, marker.terminator - name)].push_back(marker.position);
   }
-  return true;
 }
 
-bool EntryIndex::IndexEndMarkers() {
+void EntryIndex::IndexEndMarkers() {
   auto next_start = start_markers_.begin();
   for (uint64_t position : end_markers_) {
     size_t run = position + kMarkerLength;
     while (next_start != start_markers_.end() && next_start->position < run) ++next_start;
     size_t run_end = next_start == start_markers_.end() ? image_.size() : next_start->position;
-    if (!Spend(run_end - run)) return false;
+    Spend(run_end - run);
     auto [it, added] = end_runs_.try_emplace(image_.substr(run, run_end - run));
     it->second.push_back(position);
     if (added) sorted_end_runs_.push_back(it->first);
   }
   std::sort(sorted_end_runs_.begin(), sorted_end_runs_.end());
-  return true;
 }
 
 size_t EntryIndex::FindStartKey(std::string_view upper_name) const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -18,22 +19,31 @@ class MappedFile;
 
 namespace onebook::archive {
 
+// A file whose markers cost too much to index: more of them than any real
+// book holds, or runs after them that overlap so much that indexing them
+// would take time quadratic in the file's size. Without an index every
+// lookup would search the whole file, and a search or an extraction of all
+// entries would take time quadratic in it: such a file is refused instead.
+class BookRefusedError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 class EntryIndex {
  public:
   static constexpr size_t npos = static_cast<size_t>(-1);
+  // A real book holds two markers per entry.
+  static constexpr size_t kMaxMarkers = size_t{1} << 20;
 
   // Indexes `image`. When the image is backed by `file`, the pages the
   // marker search touches are handed back as it goes, so that indexing a
-  // large book does not keep it resident.
+  // large book does not keep it resident. Throws BookRefusedError for an
+  // image with more than kMaxMarkers markers, or whose texts after markers
+  // add up to more than the image's size and a megabyte.
   explicit EntryIndex(std::string_view image, const platform::MappedFile* file = nullptr);
 
-  // A damaged or hostile image can hold so many markers, or such long runs
-  // after them, that an index would cost more than it saves; the index then
-  // gives up and the caller searches linearly (see linear_lookup.h).
-  bool complete() const { return complete_; }
-
   // Positions (from 0) of the first occurrence of the start key and of the
-  // end key for an already upper-cased name, or npos. Only when complete().
+  // end key for an already upper-cased name, or npos.
   size_t FindStartKey(std::string_view upper_name) const;
   size_t FindEndKey(std::string_view upper_name) const;
 
@@ -46,13 +56,12 @@ class EntryIndex {
   const std::vector<StartSite>& start_markers() const { return start_markers_; }
 
  private:
-  bool FindMarkers(std::string_view image, const platform::MappedFile* file);
-  bool IndexStartMarkers();
-  bool IndexEndMarkers();
-  bool Spend(uint64_t bytes);
+  void FindMarkers(std::string_view image, const platform::MappedFile* file);
+  void IndexStartMarkers();
+  void IndexEndMarkers();
+  void Spend(uint64_t bytes);
 
   std::string_view image_;
-  bool complete_ = false;
   uint64_t budget_ = 0;
 
   std::vector<StartSite> start_markers_;

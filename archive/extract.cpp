@@ -1,5 +1,9 @@
 #include "archive/extract.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <set>
 #include <span>
 
 #include "archive/entry_format.h"
@@ -19,6 +23,49 @@ std::vector<std::string> PathPieces(std::string_view name) {
   return pieces;
 }
 
+// Whether a file-system error says that something other than a folder of
+// ours stands where a folder or a new file was to go.
+bool IsInTheWay(const platform::FileError& error) {
+  return error.error_number() == EEXIST || error.error_number() == ENOTDIR || error.error_number() == ELOOP;
+}
+
+class Extraction {
+ public:
+  explicit Extraction(int root_fd) : root_fd_(root_fd) {}
+
+  // Writes the entry `name`; false when there was nothing to write.
+  // Throws platform::FileError, with IsInTheWay() true when something not
+  // made here is in the way.
+  bool Extract(const BookImage& book, std::string_view name) {
+    std::string bytes = book.FindEntry(name);
+    if (bytes.empty()) return false;
+    std::vector<std::string> pieces = PathPieces(name);
+    if (pieces.empty() || pieces.back() == ".")
+      throw platform::FileError("cannot create file \"" + std::string(name) + "\": not a file name", 0);
+    platform::FileDescriptor folder = ForceEntryFolders(name, root_fd_);
+    std::span content(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    try {
+      created_.insert(platform::CreateFileAt(folder.get(), pieces.back(), content));
+    } catch (const platform::FileError& error) {
+      if (error.error_number() != EEXIST || !MadeHere(folder.get(), pieces.back())) throw;
+      // An earlier name of this run designated the same file.
+      platform::SystemCalls().unlinkat(folder.get(), pieces.back().c_str(), 0);
+      created_.insert(platform::CreateFileAt(folder.get(), pieces.back(), content));
+    }
+    return true;
+  }
+
+ private:
+  bool MadeHere(int folder_fd, const std::string& name) const {
+    struct stat info {};
+    if (platform::SystemCalls().fstatat(folder_fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    return S_ISREG(info.st_mode) && created_.contains({info.st_dev, info.st_ino});
+  }
+
+  int root_fd_;
+  std::set<platform::FileIdentity> created_;
+};
+
 }  // namespace
 
 ExtractSkip ClassifyEntryForExtraction(std::string_view name) {
@@ -26,6 +73,12 @@ ExtractSkip ClassifyEntryForExtraction(std::string_view name) {
   for (const std::string& piece : PathPieces(name))
     if (piece == "..") return ExtractSkip::kOutsideFolder;
   return ExtractSkip::kNone;
+}
+
+std::string ExtractedPath(std::string_view name) {
+  std::string path;
+  for (const std::string& piece : PathPieces(name)) path += (path.empty() ? "" : "/") + piece;
+  return path;
 }
 
 platform::FileDescriptor ForceEntryFolders(std::string_view name, int root_fd) {
@@ -36,33 +89,25 @@ platform::FileDescriptor ForceEntryFolders(std::string_view name, int root_fd) {
   return folder;
 }
 
-bool ExtractEntry(const BookImage& book, std::string_view name, int root_fd) {
-  // Checked here too, so that no caller can write outside the folder.
-  if (ClassifyEntryForExtraction(name) == ExtractSkip::kOutsideFolder)
-    throw platform::FileError("refused \"" + std::string(name) + "\": it would land outside the folder", 0);
-  std::string bytes = book.FindEntry(name);
-  if (bytes.empty()) return false;
-  std::vector<std::string> pieces = PathPieces(name);
-  if (pieces.empty() || pieces.back() == ".")
-    throw platform::FileError("cannot create file \"" + std::string(name) + "\": not a file name",
-                              0);
-  platform::FileDescriptor folder = ForceEntryFolders(name, root_fd);
-  platform::WriteFileAt(folder.get(), pieces.back(),
-                        std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
-  return true;
-}
-
 ExtractCounts ExtractEntries(const BookImage& book, int root_fd,
-                             const std::function<void(std::string_view, ExtractSkip)>& skipped) {
+                             const std::function<void(std::string_view, ExtractSkip)>& skipped,
+                             const std::function<void()>& before_entry) {
   ExtractCounts counts;
-  book.ForEachEntryName([&](std::string_view name) {
-    ExtractSkip skip = ClassifyEntryForExtraction(name);
-    if (skip != ExtractSkip::kNone) {
-      if (skip == ExtractSkip::kOutsideFolder) ++counts.refused;
-      if (skipped) skipped(name, skip);
-      return;
+  Extraction extraction(root_fd);
+  auto skip = [&](std::string_view name, ExtractSkip why) {
+    if (why == ExtractSkip::kOutsideFolder || why == ExtractSkip::kAlreadyThere) ++counts.refused;
+    if (skipped) skipped(name, why);
+  };
+  book.ForEachDistinctEntryName([&](std::string_view name) {
+    if (before_entry) before_entry();
+    ExtractSkip why = ClassifyEntryForExtraction(name);
+    if (why != ExtractSkip::kNone) return skip(name, why);
+    try {
+      if (extraction.Extract(book, name)) ++counts.written;
+    } catch (const platform::FileError& error) {
+      if (!IsInTheWay(error)) throw;
+      skip(name, ExtractSkip::kAlreadyThere);
     }
-    if (ExtractEntry(book, name, root_fd)) ++counts.written;
   });
   return counts;
 }

@@ -17,26 +17,35 @@ enum class ExtractSkip {
   kNone,
   kInternal,       // its extension is exactly ".MRVC": viewer data
   kOutsideFolder,  // a ".." part would climb out of the book folder
+  kAlreadyThere,   // something this extraction did not make holds its place
 };
 ExtractSkip ClassifyEntryForExtraction(std::string_view name);
 
+// The path, inside the folder, of the file an entry name designates: its
+// pieces ("/" and "\" both separate folders, empty pieces dropped) joined
+// by "/".
+std::string ExtractedPath(std::string_view name);
+
 // Makes, inside the folder `root_fd`, every folder the entry name's folder
 // part needs ("/" and "\" both separate folders) and returns the innermost
-// one, opened. No symbolic link is followed on the way.
+// one, opened. Folders already there are used; no symbolic link is followed
+// on the way.
 platform::FileDescriptor ForceEntryFolders(std::string_view name, int root_fd);
 
-// Looks `name` up and, unless it is absent or inflates to nothing, writes
-// it to the file the name designates inside `root_fd`. Returns whether a
-// file was written.
-bool ExtractEntry(const BookImage& book, std::string_view name, int root_fd);
-
-// Every entry of the scan, in archive order, through the rules above.
-// `skipped` hears of each entry passed over and why.
+// Every entry of the scan, each name once, in archive order, written to the
+// file its name designates inside `root_fd`, unless it is internal, would
+// land outside, is absent or inflates to nothing. Every file is made new:
+// nothing that was in the folder before is written to, followed or
+// replaced (an entry whose file or folder would take the place of such a
+// thing is skipped); a file this extraction made itself is replaced when a
+// later name designates it too ("A/B" and "A\B"). `skipped` hears of each
+// entry passed over and why; `before_entry`, when given, runs before each.
 struct ExtractCounts {
   size_t written = 0;
-  size_t refused = 0;  // names that would have landed outside the folder
+  size_t refused = 0;  // names that would have landed outside, or on something already there
 };
 ExtractCounts ExtractEntries(const BookImage& book, int root_fd,
-                             const std::function<void(std::string_view, ExtractSkip)>& skipped = {});
+                             const std::function<void(std::string_view, ExtractSkip)>& skipped = {},
+                             const std::function<void()>& before_entry = {});
 
 }  // namespace onebook::archive

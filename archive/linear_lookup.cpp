@@ -27,7 +27,7 @@ PayloadLocation LocatePayloadLinear(std::string_view image, std::string_view upp
   if (start == std::string_view::npos) return location;
   location.found = true;
   location.begin = location.end = start + start_key.size();
-  std::string end_key(kEndMarker);
+  std::string end_key(EndMarker());
   end_key.append(upper_name);
   size_t end = Find(image, end_key);
   if (end != std::string_view::npos && end > location.begin) location.end = end;

@@ -103,14 +103,12 @@ void Require(bool holds, std::string_view what) {
 GeneratedImage::GeneratedImage(testing::GeneratedBook generated_book)
     : book(std::move(generated_book)), image(archive::BookImage::FromBytes(std::move(book.image))) {
   book.image.clear();
-  Require(image.indexed(), "the generated book is not indexed");
   entry_count = book.names.size();
 }
 
 GeneratedImage::GeneratedImage(testing::GeneratedBook generated_book, archive::BookImage made)
     : book(std::move(generated_book)), image(std::move(made)) {
   book.image.clear();
-  Require(image.indexed(), "the book is not indexed");
   entry_count = image.EntryScan().size();
 }
 

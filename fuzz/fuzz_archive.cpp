@@ -3,7 +3,9 @@
 // to its limit, and the all-pages search must report what a page-by-page
 // search through the plain lookup finds. The input is the whole image, so
 // real books are the seeds.
+#include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "archive/entry_format.h"
 #include "archive/extract.h"
 #include "archive/linear_lookup.h"
+#include "archive/marker_search.h"
 #include "archive/zlib_codec.h"
 #include "fuzz/fuzz_support.h"
 #include "search/page_search.h"
@@ -120,7 +123,7 @@ std::vector<std::string> ProbeNames(std::string_view image, const std::vector<st
     if (!name.empty()) add(std::string_view(name).substr(0, name.size() - 1));
     add(name + "X");
   }
-  for (std::string_view marker : {archive::StartMarker(), archive::kEndMarker}) {
+  for (std::string_view marker : {archive::StartMarker(), archive::EndMarker()}) {
     for (size_t at = image.find(marker); at != std::string_view::npos && probes.size() < kMaxProbes;
          at = image.find(marker, at + 1)) {
       std::string_view after = image.substr(at + marker.size());
@@ -199,6 +202,35 @@ void CheckSearch(const BookImage& book, const std::vector<std::string>& scanned,
   FUZZ_CHECK(found.captions == reference.captions);
 }
 
+// What indexing `image` costs, searched plainly: the bytes after each start
+// marker up to the next 0xB6 (when there is one), and after each end marker
+// up to the next start marker; every marker past the limit counts as more
+// than any image.
+uint64_t IndexCost(std::string_view image) {
+  std::vector<size_t> starts, ends;
+  archive::ForEachMarker(
+      image, 0, image.size(),
+      [&](size_t position) {
+        starts.push_back(position);
+        return true;
+      },
+      [&](size_t position) {
+        ends.push_back(position);
+        return true;
+      });
+  if (starts.size() + ends.size() > archive::EntryIndex::kMaxMarkers) return UINT64_MAX;
+  uint64_t cost = 0;
+  for (size_t start : starts) {
+    size_t terminator = image.find(archive::kNameTerminator, start + archive::kMarkerLength);
+    if (terminator != std::string_view::npos) cost += terminator - start - archive::kMarkerLength;
+  }
+  for (size_t end : ends) {
+    auto next = std::upper_bound(starts.begin(), starts.end(), end + archive::kMarkerLength - 1);
+    cost += (next == starts.end() ? image.size() : *next) - end - archive::kMarkerLength;
+  }
+  return cost;
+}
+
 }  // namespace
 }  // namespace onebook::fuzzing
 
@@ -206,10 +238,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace onebook;
   using namespace onebook::fuzzing;
   std::string_view input = AsText(data, size);
-  archive::BookImage book = archive::BookImage::FromBytes(std::string(input));
-  book.set_inflate_limit(kInflateLimit);
-
   std::vector<std::string> scanned = ScanLinear(input);
+  std::optional<archive::BookImage> opened;
+  try {
+    opened.emplace(archive::BookImage::FromBytes(std::string(input)));
+  } catch (const archive::BookRefusedError&) {
+    // Only an image that would cost more to index than its size allows.
+    FUZZ_CHECK(IndexCost(input) > input.size() + (uint64_t{1} << 20));
+    return 0;
+  }
+  archive::BookImage& book = *opened;
+  book.set_inflate_limit(kInflateLimit);
+  FUZZ_CHECK(IndexCost(input) <= input.size() + (uint64_t{1} << 20));
+
   FUZZ_CHECK(book.EntryScan() == scanned);
   for (size_t i = 0; i < scanned.size(); ++i) {
     FUZZ_CHECK(scanned[i].size() <= archive::kMaxEntryNameLength);

@@ -87,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // such an entry again, this harness just skips the comparison.
   std::string payload = archive::DeflateBuffer(input, Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY);
   if (payload.find(archive::StartMarker()) != std::string::npos ||
-      payload.find(archive::kEndMarker) != std::string::npos)
+      payload.find(archive::EndMarker()) != std::string::npos)
     return 0;
   auto book = archive::BookImage::FromBytes(StandInViewer() + RawEntry(archive::kContentsEntry, payload));
   ContentsTree from_book;

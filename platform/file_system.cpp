@@ -153,13 +153,18 @@ FileLock::FileLock(const std::string& lock_path) {
     if (errno != EINTR) ThrowFileError("cannot lock", lock_path);
 }
 
-void WriteFileAt(int dir_fd, const std::string& name, std::span<const unsigned char> bytes,
-                 mode_t mode) {
+FileIdentity CreateFileAt(int dir_fd, const std::string& name, std::span<const unsigned char> bytes,
+                          mode_t mode) {
+  // O_EXCL: never an existing file, never through a link of any kind, and
+  // no open of a FIFO that would wait for a reader.
   FileDescriptor fd(g_system_calls.openat(
-      dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode));
+      dir_fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
   if (!fd) ThrowFileError("cannot create file", name);
+  struct stat info {};
+  if (g_system_calls.fstat(fd.get(), &info) != 0) ThrowFileError("cannot examine", name);
   WriteAll(fd.get(), bytes, name);
   if (g_system_calls.close(fd.release()) != 0) ThrowFileError("cannot write", name);
+  return {info.st_dev, info.st_ino};
 }
 
 AtomicFileWriter::AtomicFileWriter(const std::string& path, mode_t mode)
@@ -208,6 +213,13 @@ std::string UserTemporaryFolder() {
   std::string folder = (tmpdir != nullptr && tmpdir[0] == '/') ? tmpdir : "/tmp";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   return folder;
+}
+
+std::string UserCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  if (cache != nullptr && cache[0] == '/') return cache;
+  const char* home = std::getenv("HOME");
+  return home != nullptr && home[0] == '/' ? std::string(home) + "/.cache" : std::string();
 }
 
 PrivateFolder::PrivateFolder(const std::string& prefix) {

@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <compare>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -125,10 +126,20 @@ class FileLock {
   FileDescriptor fd_;  // closing it releases the lock
 };
 
-// Creates or replaces the regular file `name` inside dir_fd with exactly
-// `bytes`. A symbolic link in its place is refused, never followed.
-void WriteFileAt(int dir_fd, const std::string& name, std::span<const unsigned char> bytes,
-                 mode_t mode = 0644);
+// Which file a name leads to: two names of one file (hard links) have the
+// same identity.
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  friend auto operator<=>(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// Creates the regular file `name` inside dir_fd, new, with exactly `bytes`,
+// and returns its identity. The name must be free: whatever stands there
+// already (a file, a hard link to one, a symbolic link, a FIFO, a folder)
+// fails with EEXIST and is neither opened nor changed.
+FileIdentity CreateFileAt(int dir_fd, const std::string& name, std::span<const unsigned char> bytes,
+                          mode_t mode = 0644);
 
 // Writes `path` so that a reader sees either the old file or the whole new
 // one: the bytes go to a temporary file in the same folder, which is flushed
@@ -156,6 +167,10 @@ class AtomicFileWriter {
 // The current user's folder for temporary files: $TMPDIR when it names an
 // absolute path, otherwise /tmp. No trailing "/".
 std::string UserTemporaryFolder();
+
+// The current user's folder for caches: $XDG_CACHE_HOME when it names an
+// absolute path, otherwise $HOME/.cache; empty when neither is known.
+std::string UserCacheFolder();
 
 // A folder of a fresh name and mode 0700 inside the user's temporary folder,
 // for one run's private files; removed with everything in it when this goes.

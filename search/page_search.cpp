@@ -106,7 +106,7 @@ void SearchAllPages(const archive::BookImage& book, std::string_view query,
   const PageFilter filter = index != nullptr ? index->Filter(query) : PageFilter();
   const QueryFinder finder(query);
   std::string buffer;  // the page being searched; its storage serves every page
-  book.ForEachEntryName([&](std::string_view name) {
+  book.ForEachDistinctEntryName([&](std::string_view name) {
     if (before_entry) before_entry();
     if (!IsSearchablePage(name) || !filter.MayHold(name)) return;
     if (cache != nullptr) {

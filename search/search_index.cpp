@@ -396,9 +396,6 @@ std::optional<SearchIndex> SearchIndex::Parse(std::string bytes) {
 }
 
 std::optional<SearchIndex> SearchIndex::Load(const archive::BookImage& book) {
-  // Without the marker index every lookup searches the whole image: checking
-  // each page against the book would cost more than the search saves.
-  if (!book.indexed()) return std::nullopt;
   std::optional<SearchIndex> index;
   try {
     std::string bytes = book.FindEntry(archive::kSearchIndexEntry);

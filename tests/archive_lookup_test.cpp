@@ -195,7 +195,6 @@ TEST(EntryIndex, AgreesWithLinearSearchOnRandomImages) {
     int count = static_cast<int>(random() % 40);
     for (int i = 0; i < count; ++i) image += pieces[random() % pieces.size()];
     auto book = BookImage::FromBytes(image);
-    ASSERT_TRUE(book.indexed());
     for (const std::string& name : names) {
       PayloadLocation indexed = book.LocateEntry(name);
       PayloadLocation linear = LocatePayloadLinear(image, text::UpperCaseAscii(name));
@@ -210,22 +209,44 @@ TEST(EntryIndex, AgreesWithLinearSearchOnRandomImages) {
   }
 }
 
-TEST(EntryIndex, GivesUpOnHostileImagesAndSearchesLinearly) {
+TEST(EntryIndex, RefusesImagesTooCostlyToIndex) {
   // Every marker followed by the rest of the image: indexing would cost
-  // quadratic time, so the image is searched instead, with the same answers.
-  std::string image;
-  for (int i = 0; i < 20000; ++i) image += "#1!#";
-  image += "\xb6";
-  auto book = BookImage::FromBytes(image);
-  EXPECT_FALSE(book.indexed());
-  EXPECT_TRUE(book.LocateEntry(image.substr(4, image.size() - 5)).found);
-  EXPECT_FALSE(book.LocateEntry("X").found);
-  // Names beyond the longest a writer makes are not reported: only the
-  // markers from 4096 bytes before the terminator on, up to the last
+  // quadratic time, and without an index every lookup would search the
+  // whole image.
+  std::string overlapping;
+  for (int i = 0; i < 20000; ++i) overlapping += "#1!#";
+  overlapping += "\xb6";
+  // More markers than any real book holds, in a few megabytes.
+  std::string many;
+  for (size_t i = 0; i <= EntryIndex::kMaxMarkers / 2; ++i) many += "#1!#A\xb6!2!#A";
+  for (const auto& [image, message] : {std::pair{overlapping, "overlap too much"}, std::pair{many, "more than 1048576"}}) {
+    try {
+      BookImage::FromBytes(image);
+      ADD_FAILURE() << "not refused: " << message;
+    } catch (const BookRefusedError& error) {
+      EXPECT_NE(std::string(error.what()).find(message), std::string::npos) << error.what();
+    }
+  }
+  // The plain scan still reports no name longer than a writer makes: only
+  // the markers from 4096 bytes before the terminator on, up to the last
   // position the scan tests (size - 11).
-  auto names = book.EntryScan();
+  std::vector<std::string> names;
+  EntryScanLinear(overlapping, [&](std::string_view name) { names.emplace_back(name); });
   EXPECT_EQ(names.size(), 1023u);
   EXPECT_EQ(names.front().size(), 4096u);
+}
+
+TEST(EntryScan, ARepeatedNameIsTheSameEntryAndIsVisitedOnce) {
+  // The same start marker planted again and again, as a hostile book could:
+  // every lookup finds the first, so readers of every entry read it once.
+  std::string image = FakeViewer() + Entry("BIG.HTM", "big page") + Entry("OTHER.HTM", "other");
+  for (int i = 0; i < 3; ++i) image += "#1!#BIG.HTM\xb6";
+  image += Entry("LAST.HTM", "last");
+  auto book = BookImage::FromBytes(image);
+  EXPECT_EQ(book.EntryScan().size(), 6u);
+  std::vector<std::string> distinct;
+  book.ForEachDistinctEntryName([&](std::string_view name) { distinct.emplace_back(name); });
+  EXPECT_EQ(distinct, (std::vector<std::string>{"BIG.HTM", "OTHER.HTM", "LAST.HTM"}));
 }
 
 }  // namespace

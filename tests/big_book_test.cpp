@@ -111,7 +111,6 @@ TEST_F(BigBook, ScanMatchesThePlainScanAndTheGenerator) {
   ASSERT_EQ(generated_->names.size(), 10000u);
   ASSERT_GT(generated_->image.size(), size_t{32} << 20);
   EXPECT_EQ(book_->bytes(), generated_->image);
-  EXPECT_TRUE(book_->indexed());
   std::vector<std::string> linear;
   archive::EntryScanLinear(generated_->image, [&](std::string_view name) { linear.emplace_back(name); });
   EXPECT_EQ(book_->EntryScan(), linear);

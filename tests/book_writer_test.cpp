@@ -4,6 +4,7 @@
 #include <fcntl.h>
 
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "archive/book_image.h"
@@ -105,6 +106,9 @@ TEST(WriteBook, RefusesBadViewersAndNamesAndLeavesNothingBehind) {
       {no_marker, {{"A", "a"}}, "exactly once; it holds it 0 times"},
       {two_markers, {{"A", "a"}}, "it holds it 2 times"},
       {straddling, {{"A", "a"}}, "stray archive marker"},
+      // Code that spelled the end marker out, followed by a byte a name can
+      // begin with: the entry "H" would be looked for there.
+      {FakeViewer() + "!2!#H\xc7", {{"H", "h"}}, "end marker before a name byte, at byte 38"},
       {FakeViewer(), {{"A", "a"}, {"A", "b"}}, "two files make the same entry \"A\""},
       {FakeViewer(), {{"lower.htm", "a"}}, "lower-case"},
       {FakeViewer(), {{"X\xb6Y", "a"}}, "0xB6"},
@@ -117,6 +121,11 @@ TEST(WriteBook, RefusesBadViewersAndNamesAndLeavesNothingBehind) {
     EXPECT_NE(WriteError(c.viewer, c.entries, path).find(c.message_part), std::string::npos)
         << c.message_part << ": " << WriteError(c.viewer, c.entries, path);
   EXPECT_EQ(platform::ReadWholeFile(path), "old book");
+  // The end marker followed by a byte no name begins with does no harm.
+  std::string harmless = folder.path() + "/harmless";
+  WriteBook(FakeViewer() + std::string("!2!#\0 !2!#a", 12), Entries({{"H", "h"}}), harmless, 0644);
+  EXPECT_EQ(BookImage::Open(harmless).FindEntry("h"), "h");
+  std::filesystem::remove(harmless);
   size_t files = 0;
   for ([[maybe_unused]] auto& entry : std::filesystem::directory_iterator(folder.path())) ++files;
   EXPECT_EQ(files, 1u);  // no temporary file left
@@ -160,17 +169,69 @@ TEST(ExtractEntries, WritesOrdinaryEntriesIntoFolders) {
   EXPECT_FALSE(std::filesystem::exists(folder.path() + "/XSE1.MRVC"));
 }
 
-TEST(ExtractEntries, NeverWritesThroughSymbolicLinks) {
-  TemporaryFolder outside;
-  TemporaryFolder folder;
-  std::filesystem::create_directory_symlink(outside.path(), folder.path() + "/IMAGES");
-  std::filesystem::create_symlink(outside.path() + "/target", folder.path() + "/INDEX.HTM");
-  platform::FileDescriptor root = platform::OpenFolder(folder.path());
-  for (const char* name : {"IMAGES/PIC.JPG", "INDEX.HTM"}) {
-    auto book = BookImage::FromBytes(testing::Book({{name, "data"}}));
-    EXPECT_THROW(ExtractEntries(book, root.get()), platform::FileError) << name;
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// Whatever is already in the destination stays as it is, and nothing is
+// written through it: the entry whose file or folder would take its place
+// is skipped, and the rest go on.
+TEST(ExtractEntries, MakesEveryFileNewAndLeavesWhatWasThereAlone) {
+  struct Case {
+    const char* what;
+    const char* entry;
+    std::function<void(const std::string& folder, const std::string& outside)> plant;
+  } cases[] = {
+      {"a link to a folder elsewhere", "IMAGES/PIC.JPG",
+       [](const std::string& folder, const std::string& outside) {
+         std::filesystem::create_directory_symlink(outside, folder + "/IMAGES");
+       }},
+      {"a link to a file elsewhere", "INDEX.HTM",
+       [](const std::string& folder, const std::string& outside) {
+         std::filesystem::create_symlink(outside + "/target", folder + "/INDEX.HTM");
+       }},
+      {"a hard link to a file elsewhere", "INDEX.HTM",
+       [](const std::string& folder, const std::string& outside) {
+         std::filesystem::create_hard_link(outside + "/target", folder + "/INDEX.HTM");
+       }},
+      {"a FIFO", "INDEX.HTM",
+       [](const std::string& folder, const std::string&) { ASSERT_EQ(mkfifo((folder + "/INDEX.HTM").c_str(), 0600), 0); }},
+      {"a file", "INDEX.HTM",
+       [](const std::string& folder, const std::string&) { testing::WriteTestFile(folder + "/INDEX.HTM", "mine"); }},
+      {"a file where a folder goes", "IMAGES/PIC.JPG",
+       [](const std::string& folder, const std::string&) { testing::WriteTestFile(folder + "/IMAGES", "mine"); }},
+      {"a folder where a file goes", "INDEX.HTM",
+       [](const std::string& folder, const std::string&) { std::filesystem::create_directory(folder + "/INDEX.HTM"); }},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder outside, folder;
+    testing::WriteTestFile(outside.path() + "/target", "private");
+    c.plant(folder.path(), outside.path());
+    auto book = BookImage::FromBytes(testing::Book({{c.entry, "data"}, {"OTHER.HTM", "other"}}));
+    platform::FileDescriptor root = platform::OpenFolder(folder.path());
+    std::vector<std::string> refused;
+    ExtractCounts counts = ExtractEntries(book, root.get(), [&](std::string_view name, ExtractSkip why) {
+      if (why == ExtractSkip::kAlreadyThere) refused.emplace_back(name);
+    });
+    EXPECT_EQ(refused, std::vector<std::string>{c.entry}) << c.what;
+    EXPECT_EQ(counts.written, 1u) << c.what;
+    EXPECT_EQ(counts.refused, 1u) << c.what;
+    EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/OTHER.HTM"), "other") << c.what;
+    EXPECT_EQ(platform::ReadWholeFile(outside.path() + "/target"), "private") << c.what;
+    EXPECT_EQ(Names(outside.path()), std::vector<std::string>{"target"}) << c.what;
   }
-  EXPECT_TRUE(std::filesystem::is_empty(outside.path()));
+}
+
+TEST(ExtractEntries, ALaterNameOfTheSameFileReplacesTheFileThisRunMade) {
+  auto book = BookImage::FromBytes(testing::Book({{"A/B.HTM", "first"}, {"A\\B.HTM", "second"}}));
+  TemporaryFolder folder;
+  platform::FileDescriptor root = platform::OpenFolder(folder.path());
+  ExtractCounts counts = ExtractEntries(book, root.get());
+  EXPECT_EQ(counts.written, 2u);
+  EXPECT_EQ(counts.refused, 0u);
+  EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/A/B.HTM"), "second");
 }
 
 TEST(ExtractEntries, ReportsAFolderThatCannotBeMade) {

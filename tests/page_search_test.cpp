@@ -51,6 +51,15 @@ TEST(PageSearch, OnlyPageEntriesAreSearchedInArchiveOrder) {
   EXPECT_EQ(matches[2].caption, "Upper");
 }
 
+TEST(PageSearch, ARepeatedStartMarkerIsTheSamePageAndIsSearchedOnce) {
+  // The marker of one page planted again and again: each repeat would be
+  // looked up, inflated and listed anew.
+  std::string image = Book({{"BIG.HTM", "<title>Big</title>needle"}, {"SMALL.HTM", "needle"}});
+  for (int i = 0; i < 1000; ++i) image += "#1!#BIG.HTM\xb6";
+  auto book = archive::BookImage::FromBytes(image);
+  EXPECT_EQ(Names(Search(book, "needle")), (std::vector<std::string>{"BIG.HTM", "SMALL.HTM"}));
+}
+
 TEST(PageSearch, MatchesTheSourceByteForByteApartFromAsciiCase) {
   auto book = archive::BookImage::FromBytes(Book({
       {"1.HTM", "<title>t</title>caf&eacute; two  words"},

@@ -9,7 +9,7 @@ namespace onebook::viewer {
 
 WebExtensionFolder::WebExtensionFolder() {
   platform::FileDescriptor folder = platform::OpenFolder(folder_.path());
-  platform::WriteFileAt(folder.get(), "page-address-rewriter.so",
+  platform::CreateFileAt(folder.get(), "page-address-rewriter.so",
                         std::span(kPageAddressRewriter, kPageAddressRewriterSize), 0500);
 }
 

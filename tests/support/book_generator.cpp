@@ -316,7 +316,7 @@ bool HoldsMarker(std::string_view payload) {
   auto holds = [&](std::string_view marker) {
     return memmem(payload.data(), payload.size(), marker.data(), marker.size()) != nullptr;
   };
-  return holds(archive::StartMarker()) || holds(archive::kEndMarker);
+  return holds(archive::StartMarker()) || holds(archive::EndMarker());
 }
 
 // Compressed text is noise too, and can form a marker by chance (about once
