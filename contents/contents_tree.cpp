@@ -1,5 +1,6 @@
 #include "contents/contents_tree.h"
 
+#include <string>
 #include <utility>
 
 #include "archive/book_image.h"
@@ -50,11 +51,13 @@ ContentsNode::~ContentsNode() {
 ContentsNode& ContentsNode::AppendChild(std::string text) {
   children_.push_back(std::make_unique<ContentsNode>(std::move(text)));
   children_.back()->parent_ = this;
+  children_.back()->index_ = children_.size() - 1;
   return *children_.back();
 }
 
 ContentsNode& ContentsTree::AppendTopLevel(std::string text) {
   top_level_.push_back(std::make_unique<ContentsNode>(std::move(text)));
+  top_level_.back()->index_ = top_level_.size() - 1;
   return *top_level_.back();
 }
 
@@ -119,10 +122,15 @@ std::optional<ContentsTree::LoadedNode> ContentsTree::ReadNode(ContentsStream& s
   return LoadedNode{&node, record->child_count};
 }
 
+std::string ContentsTooLargeMessage() {
+  return "The contents hold more than " + std::to_string(kMaxContentsNodes) +
+         " entries; only the first " + std::to_string(kMaxContentsNodes) + " are shown.";
+}
+
 void ContentsTree::LoadFromStream(ContentsStream* stream) {
   if (stream == nullptr) return;
   Clear();
-  truncated_ = false;
+  truncated_ = too_large_ = false;
   std::optional<int32_t> root_count = stream->ReadInt32();
   if (!root_count) {
     truncated_ = stream->remaining() > 0;
@@ -140,12 +148,18 @@ void ContentsTree::LoadFromStream(ContentsStream* stream) {
   };
   std::vector<OpenLevel> open;
   if (*root_count > 0) open.push_back({nullptr, *root_count});
+  size_t loaded_nodes = 0;
   while (!open.empty()) {
     OpenLevel& level = open.back();
     if (level.records_left <= 0) {
       open.pop_back();
       continue;
     }
+    if (loaded_nodes == kMaxContentsNodes) {
+      too_large_ = true;
+      return;
+    }
+    ++loaded_nodes;
     --level.records_left;
     std::optional<LoadedNode> loaded = ReadNode(*stream, level.enclosing);
     if (!loaded) {

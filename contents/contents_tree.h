@@ -11,7 +11,10 @@
 //
 // Books come from anywhere, so the loader believes no count or size: it
 // never reads past the end, allocates only for bytes that are really there,
-// and nests with an explicit stack instead of the C++ one.
+// nests with an explicit stack instead of the C++ one, and stops at
+// kMaxContentsNodes nodes. A node costs its fixed size (about 150 bytes)
+// and the bytes its record holds, so a loaded tree takes at most the
+// stream's size and 150 MB besides.
 #pragma once
 
 #include <cstddef>
@@ -28,6 +31,13 @@ class BookImage;
 }
 
 namespace onebook::contents {
+
+// No contents stream yields more nodes than this: a record takes as little
+// as 28 bytes, and each node as much as 150 bytes besides, so a large
+// hostile stream could otherwise cost gigabytes. Real books stay far below.
+inline constexpr size_t kMaxContentsNodes = 1000000;
+// What the reader is told when a contents stream has more nodes.
+std::string ContentsTooLargeMessage();
 
 // A forward-only reader over the bytes of a contents stream. A read that
 // cannot be satisfied in full consumes nothing and gives nothing.
@@ -77,13 +87,17 @@ class ContentsNode {
 
   // The node this one is a child of; null for a top-level node.
   ContentsNode* parent() const { return parent_; }
+  // Its place among its parent's children (or the top-level nodes), from 0.
+  size_t index() const { return index_; }
   const std::vector<std::unique_ptr<ContentsNode>>& children() const { return children_; }
 
   // Adds a node after this one's last child.
   ContentsNode& AppendChild(std::string text);
 
  private:
+  friend class ContentsTree;  // places top-level nodes
   ContentsNode* parent_ = nullptr;
+  size_t index_ = 0;
   std::vector<std::unique_ptr<ContentsNode>> children_;
 };
 
@@ -112,6 +126,9 @@ class ContentsTree {
   // value. An empty stream is not truncated: it is what an absent contents
   // entry gives.
   bool truncated() const { return truncated_; }
+  // True when the last load stopped after kMaxContentsNodes nodes, with
+  // records still to read; the nodes read stay, as for a truncated stream.
+  bool too_large() const { return too_large_; }
 
   const std::vector<std::unique_ptr<ContentsNode>>& top_level() const { return top_level_; }
   bool empty() const { return top_level_.empty(); }
@@ -131,6 +148,7 @@ class ContentsTree {
 
   std::vector<std::unique_ptr<ContentsNode>> top_level_;
   bool truncated_ = false;
+  bool too_large_ = false;
 };
 
 // Calls `visit` for every node in contents order: a node, then its

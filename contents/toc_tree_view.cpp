@@ -2,8 +2,9 @@
 
 namespace onebook::contents {
 
-TTreeViewEx::TTreeViewEx() : store_(Gtk::TreeStore::create(columns_)) {
-  set_model(store_);
+TTreeViewEx::TTreeViewEx()
+    : model_(ContentsModel::create(nodes_, [this](const std::string& caption) { return DisplayCaption(caption); })) {
+  set_model(model_);
   set_headers_visible(false);
   get_selection()->set_mode(Gtk::SELECTION_SINGLE);
   get_selection()->set_select_function(
@@ -13,7 +14,7 @@ TTreeViewEx::TTreeViewEx() : store_(Gtk::TreeStore::create(columns_)) {
   });
   column_.pack_start(picture_renderer_, false);
   column_.pack_start(caption_renderer_, true);
-  column_.add_attribute(caption_renderer_.property_text(), columns_.caption);
+  column_.add_attribute(caption_renderer_.property_text(), model_->columns().caption);
   column_.set_cell_data_func(picture_renderer_, [this](Gtk::CellRenderer* renderer, const Gtk::TreeModel::iterator& row) {
     SetPictureOfRow(renderer, row);
   });
@@ -21,43 +22,38 @@ TTreeViewEx::TTreeViewEx() : store_(Gtk::TreeStore::create(columns_)) {
   append_column(column_);
 }
 
+TTreeViewEx::~TTreeViewEx() { unset_model(); }
+
+void TTreeViewEx::ChangeNodes(const std::function<void()>& change) {
+  // The view lets go of every row first: clearing its selection raises
+  // OnChange, whose handler may still look at the selected node.
+  unset_model();
+  change();
+  model_->Invalidate();
+  set_model(model_);
+}
+
 void TTreeViewEx::LoadFromStream(ContentsStream* stream) {
   if (stream == nullptr) return;
-  Clear();
-  nodes_.OnNodeLoaded = [this](ContentsTree&, ContentsNode& node) {
-    if (OnNodeLoaded) OnNodeLoaded(*this, node);
-  };
-  nodes_.LoadFromStream(stream);
-  nodes_.OnNodeLoaded = nullptr;
-  // Rows are made once the nodes are in place: a node's row goes under its
-  // parent's, which contents order has always made before it.
-  ForEachNodeInContentsOrder(nodes_, [this](size_t, const ContentsNode& node) { AddRow(node); });
+  ChangeNodes([&] {
+    nodes_.OnNodeLoaded = [this](ContentsTree&, ContentsNode& node) {
+      if (OnNodeLoaded) OnNodeLoaded(*this, node);
+    };
+    nodes_.LoadFromStream(stream);
+    nodes_.OnNodeLoaded = nullptr;
+  });
 }
 
 void TTreeViewEx::Clear() {
-  // The rows go before the nodes they point at: clearing a selection
-  // raises OnChange, whose handler may still look at the selected node.
-  store_->clear();
-  rows_.clear();
-  nodes_.Clear();
+  ChangeNodes([this] { nodes_.Clear(); });
 }
 
 const ContentsNode& TTreeViewEx::AppendTopLevel(std::string caption, std::optional<std::string> data) {
   ContentsNode& node = nodes_.AppendTopLevel(std::move(caption));
   node.data = std::move(data);
-  AddRow(node);
+  model_->RowAppended(node);
   return node;
 }
-
-void TTreeViewEx::AddRow(const ContentsNode& node) {
-  Gtk::TreeModel::iterator row =
-      node.parent() != nullptr ? store_->append(RowOf(*node.parent())->children()) : store_->append();
-  (*row)[columns_.caption] = DisplayCaption(node.caption);
-  (*row)[columns_.node] = &node;
-  rows_[&node] = row;
-}
-
-Gtk::TreeModel::iterator TTreeViewEx::RowOf(const ContentsNode& node) const { return rows_.at(&node); }
 
 Glib::ustring TTreeViewEx::DisplayCaption(const std::string& caption) const {
   if (CaptionToDisplay) return CaptionToDisplay(caption);
@@ -68,8 +64,7 @@ Glib::ustring TTreeViewEx::DisplayCaption(const std::string& caption) const {
 }
 
 const ContentsNode* TTreeViewEx::Selected() const {
-  Gtk::TreeModel::iterator row = const_cast<TTreeViewEx*>(this)->get_selection()->get_selected();
-  return row ? static_cast<const ContentsNode*>((*row)[columns_.node]) : nullptr;
+  return model_->NodeOf(const_cast<TTreeViewEx*>(this)->get_selection()->get_selected());
 }
 
 void TTreeViewEx::Select(const ContentsNode* node) {
@@ -78,7 +73,7 @@ void TTreeViewEx::Select(const ContentsNode* node) {
     get_selection()->unselect_all();
     return;
   }
-  Gtk::TreeModel::Path path = store_->get_path(RowOf(*node));
+  Gtk::TreeModel::Path path = model_->PathOf(*node);
   if (path.size() > 1) {
     Gtk::TreeModel::Path parent = path;
     parent.up();
@@ -89,11 +84,11 @@ void TTreeViewEx::Select(const ContentsNode* node) {
 }
 
 bool TTreeViewEx::Expanded(const ContentsNode& node) const {
-  return const_cast<TTreeViewEx*>(this)->row_expanded(store_->get_path(RowOf(node)));
+  return const_cast<TTreeViewEx*>(this)->row_expanded(model_->PathOf(node));
 }
 
 void TTreeViewEx::SetExpanded(const ContentsNode& node, bool expanded) {
-  Gtk::TreeModel::Path path = store_->get_path(RowOf(node));
+  Gtk::TreeModel::Path path = model_->PathOf(node);
   if (expanded)
     expand_row(path, false);
   else
@@ -108,7 +103,7 @@ void TTreeViewEx::SetImages(std::vector<Glib::RefPtr<Gdk::Pixbuf>> images) {
 
 void TTreeViewEx::SetPictureOfRow(Gtk::CellRenderer* renderer, const Gtk::TreeModel::iterator& row) {
   auto* picture = static_cast<Gtk::CellRendererPixbuf*>(renderer);
-  const ContentsNode* node = (*row)[columns_.node];
+  const ContentsNode* node = model_->NodeOf(row);
   int index = node != nullptr ? node->ImageIndex : -1;
   if (node != nullptr && OnGetImageIndex) OnGetImageIndex(*this, *node, index);
   // An index outside the list shows no picture rather than a stale one.
@@ -117,8 +112,7 @@ void TTreeViewEx::SetPictureOfRow(Gtk::CellRenderer* renderer, const Gtk::TreeMo
 }
 
 Glib::RefPtr<Gdk::Pixbuf> TTreeViewEx::DrawnPicture(const ContentsNode& node) {
-  Gtk::TreeModel::iterator row = RowOf(node);
-  SetPictureOfRow(&picture_renderer_, row);
+  SetPictureOfRow(&picture_renderer_, model_->get_iter(model_->PathOf(node)));
   return picture_renderer_.property_pixbuf().get_value();
 }
 

@@ -1,6 +1,7 @@
 // TTreeViewEx: a GTK tree view over a ContentsTree, filled from a contents
 // stream. Each row stands for one ContentsNode, which keeps the caption as
-// stored and the node's data block; the view only shows them. Handlers are
+// stored and the node's data block; the view only shows them, through a
+// model that reads the nodes themselves (contents_model.h). Handlers are
 // plain function objects, set by the window that owns the view.
 #pragma once
 
@@ -11,9 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "contents/contents_model.h"
 #include "contents/contents_tree.h"
 
 namespace onebook::contents {
@@ -21,6 +22,8 @@ namespace onebook::contents {
 class TTreeViewEx : public Gtk::TreeView {
  public:
   TTreeViewEx();
+  // The view lets go of the model before the nodes it reads go.
+  ~TTreeViewEx() override;
   TTreeViewEx(const TTreeViewEx&) = delete;
   TTreeViewEx& operator=(const TTreeViewEx&) = delete;
 
@@ -72,25 +75,13 @@ class TTreeViewEx : public Gtk::TreeView {
   bool on_focus(Gtk::DirectionType direction) override;
 
  private:
-  struct Columns : Gtk::TreeModel::ColumnRecord {
-    Columns() {
-      add(caption);
-      add(node);
-    }
-    Gtk::TreeModelColumn<Glib::ustring> caption;
-    Gtk::TreeModelColumn<const ContentsNode*> node;
-  };
-
-  void AddRow(const ContentsNode& node);
-  Gtk::TreeModel::iterator RowOf(const ContentsNode& node) const;
   void SetPictureOfRow(Gtk::CellRenderer* renderer, const Gtk::TreeModel::iterator& row);
   Glib::ustring DisplayCaption(const std::string& caption) const;
+  // Runs `change` on the nodes with the model detached from the view.
+  void ChangeNodes(const std::function<void()>& change);
 
   ContentsTree nodes_;
-  Columns columns_;
-  Glib::RefPtr<Gtk::TreeStore> store_;
-  // Tree store rows stay valid while they exist, so each node keeps its row.
-  std::unordered_map<const ContentsNode*, Gtk::TreeModel::iterator> rows_;
+  Glib::RefPtr<ContentsModel> model_;
   Gtk::TreeViewColumn column_;
   Gtk::CellRendererPixbuf picture_renderer_;
   Gtk::CellRendererText caption_renderer_;
