@@ -1,6 +1,7 @@
 // The settings reader and its value conversions on arbitrary text: the INI
 // parser, the viewer's settings table, whole numbers (checked against the
 // standard library's conversion) and the option string.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -83,7 +84,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace onebook::fuzzing;
   std::string_view input = AsText(data, size);
 
-  settings::BookSettings settings = settings::ReadBookSettings(input);
+  // A text of more sections or keys than the limits is refused as a whole;
+  // it must have at least as many lines.
+  settings::BookSettings settings;
+  try {
+    settings = settings::ReadBookSettings(input);
+  } catch (const settings::SettingsTooLargeError&) {
+    size_t lines = 1 + static_cast<size_t>(std::count_if(input.begin(), input.end(), [](char c) { return c == '\n' || c == '\r'; }));
+    FUZZ_CHECK(lines > std::min(settings::SettingsText::kMaxSections, settings::SettingsText::kMaxKeys));
+    return 0;
+  }
   FUZZ_CHECK(text::TrimControlAndBlank(settings.BookTitle) == settings.BookTitle);
   if (!settings.options.turns_pages)
     FUZZ_CHECK(settings.page_turning_interval == 0);

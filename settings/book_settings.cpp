@@ -37,6 +37,7 @@ bool IsSectionLine(std::string_view line) {
 
 SettingsText SettingsText::Parse(std::string_view text) {
   SettingsText result;
+  std::size_t keys = 0;
   // Null until the first section line, and again inside a repeated section:
   // keys there are never consulted.
   Keys* current = nullptr;
@@ -48,6 +49,9 @@ SettingsText SettingsText::Parse(std::string_view text) {
 
     if (IsSectionLine(line)) {
       auto name = text::UpperCaseAscii(text::TrimControlAndBlank(line.substr(1, line.size() - 2)));
+      if (result.sections_.size() == kMaxSections && !result.sections_.contains(name))
+        throw SettingsTooLargeError("The settings hold more than " + std::to_string(kMaxSections) +
+                                    " sections.");
       auto [section, inserted] = result.sections_.try_emplace(std::move(name));
       current = inserted ? &section->second : nullptr;
       continue;
@@ -56,8 +60,12 @@ SettingsText SettingsText::Parse(std::string_view text) {
     const size_t equals = line.find('=');
     if (current == nullptr || equals == std::string_view::npos) continue;
     // try_emplace keeps the first occurrence of a key.
-    current->try_emplace(text::UpperCaseAscii(text::TrimControlAndBlank(line.substr(0, equals))),
-                         text::TrimControlAndBlank(line.substr(equals + 1)));
+    auto key = text::UpperCaseAscii(text::TrimControlAndBlank(line.substr(0, equals)));
+    if (current->contains(key)) continue;
+    if (keys == kMaxKeys)
+      throw SettingsTooLargeError("The settings hold more than " + std::to_string(kMaxKeys) + " keys.");
+    ++keys;
+    current->emplace(std::move(key), text::TrimControlAndBlank(line.substr(equals + 1)));
   }
   return result;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,12 @@ namespace onebook::settings {
 
 // ---------------------------------------------------------------------------
 // Settings text: sections of keys, as the viewer sees them.
+
+class SettingsTooLargeError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 //
 // The text is split into lines at CR LF, at a lone LF and at a lone CR. Books
 // from our builder always use CR LF; accepting the other two as well means a
@@ -29,8 +36,15 @@ namespace onebook::settings {
 class SettingsText {
  public:
   static constexpr std::size_t kMaxLineLength = 4096;
+  // The viewer reads about forty keys in seven sections; a text holding
+  // more than these, each kept with its own copy, can only be meant to
+  // exhaust the machine, and is refused before it can.
+  static constexpr std::size_t kMaxSections = 1000;
+  static constexpr std::size_t kMaxKeys = 10000;
 
   SettingsText() = default;
+  // Throws SettingsTooLargeError for a text with more than kMaxSections
+  // sections or kMaxKeys keys (repeated ones, never consulted, not counted).
   static SettingsText Parse(std::string_view text);
 
   // The value as stored (trimmed), or nothing when the section or key is
@@ -103,7 +117,7 @@ struct BookSettings {
 };
 
 // Reads the settings entry's inflated bytes; an empty text gives every
-// default.
+// default. Throws SettingsTooLargeError (see SettingsText::Parse).
 BookSettings ReadBookSettings(std::string_view entry_bytes);
 
 // The page-turning timer's period: the interval in milliseconds, or 0 (the

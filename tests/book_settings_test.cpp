@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,28 @@ TEST(SettingsText, LongLineKeepsOnlyItsFirst4096Bytes) {
   // The cap counts the line's leading blanks, which are trimmed afterwards.
   auto padded = SettingsText::Parse(CrLf({"[a]", std::string(4094, ' ') + "k=12345"}));
   EXPECT_EQ(Value(padded, "a", "k"), "");
+}
+
+TEST(SettingsText, RefusesMoreSectionsOrKeysThanAnyBookHolds) {
+  auto lines = [](size_t count, const std::function<std::string(size_t)>& line) {
+    std::vector<std::string> all;
+    for (size_t i = 0; i < count; ++i) all.push_back(line(i));
+    return CrLf(all);
+  };
+  std::string sections = lines(SettingsText::kMaxSections + 1, [](size_t i) { return "[s" + std::to_string(i) + "]"; });
+  std::string keys = "[a]\r\n" + lines(SettingsText::kMaxKeys + 1, [](size_t i) { return "k" + std::to_string(i) + "=v"; });
+  EXPECT_THROW(SettingsText::Parse(sections), SettingsTooLargeError);
+  EXPECT_THROW(ReadBookSettings(keys), SettingsTooLargeError);
+  try {
+    SettingsText::Parse(keys);
+  } catch (const SettingsTooLargeError& error) {
+    EXPECT_STREQ(error.what(), "The settings hold more than 10000 keys.");
+  }
+  // Repeats are never kept, so they count for nothing; up to the limits all is read.
+  std::string repeats = lines(SettingsText::kMaxKeys * 2, [](size_t i) { return i % 2 ? "[a]" : "k=v"; });
+  EXPECT_EQ(Value(SettingsText::Parse("[a]\r\n" + repeats), "a", "k"), "v");
+  std::string full = lines(SettingsText::kMaxSections, [](size_t i) { return "[s" + std::to_string(i) + "]"; });
+  EXPECT_EQ(Value(SettingsText::Parse(full + "k=v\r\n"), "s999", "k"), "v");
 }
 
 TEST(SettingsText, WholeTextIsTrimmedBeforeSplitting) {
