@@ -1,10 +1,21 @@
 #include "settings/bitmap_check.h"
 
 #include <cstdlib>
+#include <string>
 
 namespace onebook::settings {
 
 InvalidBitmapError::InvalidBitmapError() : std::runtime_error("Bitmap image is not valid") {}
+
+PicturesTooLargeError::PicturesTooLargeError()
+    : std::runtime_error("The book's pictures are too large: together they hold more than " +
+                         std::to_string(kMaxBookPicturePixels) + " pixels.") {}
+
+void PicturePixelBudget::Take(BitmapSize size) {
+  const int64_t pixels = int64_t{size.width} * size.height;
+  if (pixels > left_) throw PicturesTooLargeError();
+  left_ -= pixels;
+}
 
 namespace {
 

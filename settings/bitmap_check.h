@@ -23,10 +23,34 @@ struct BitmapSize {
   friend bool operator==(const BitmapSize&, const BitmapSize&) = default;
 };
 
-// The largest picture accepted, in pixels: a run-length-encoded bitmap can
-// claim a huge size in a few bytes, and decoding it would take width x height
-// x 4 bytes of memory.
-inline constexpr int64_t kMaxBitmapPixels = int64_t{1} << 26;
+// The largest picture accepted, in pixels (4096 x 4096): a
+// run-length-encoded bitmap can claim a huge size in a few bytes, and
+// decoding it takes about 8 bytes of memory per pixel while it is read.
+inline constexpr int64_t kMaxBitmapPixels = int64_t{1} << 24;
+
+// All the pictures of one book together (the splash, the logo and the ten
+// buttons) hold at most this many pixels: twelve pictures at the limit
+// above would still take gigabytes.
+inline constexpr int64_t kMaxBookPicturePixels = int64_t{1} << 25;
+
+class PicturesTooLargeError : public std::runtime_error {
+ public:
+  PicturesTooLargeError();
+};
+
+// What is left of a book's pixels. Each picture takes its share before it
+// is decoded.
+class PicturePixelBudget {
+ public:
+  explicit PicturePixelBudget(int64_t pixels = kMaxBookPicturePixels) : left_(pixels) {}
+  // Throws PicturesTooLargeError, taking nothing, when the picture holds
+  // more pixels than are left.
+  void Take(BitmapSize size);
+  int64_t left() const { return left_; }
+
+ private:
+  int64_t left_;
+};
 
 // The size of the picture the bytes hold. Empty bytes are an empty bitmap
 // of 0 x 0. Throws InvalidBitmapError unless the bytes are a bitmap file

@@ -7,7 +7,8 @@
 namespace onebook::startup {
 
 TSplashScreen::TSplashScreen(const archive::BookImage& book,
-                             const std::function<void(const std::string&)>& report_error) {
+                             const std::function<void(const std::string&)>& report_error,
+                             settings::PicturePixelBudget* pictures) {
   set_decorated(false);
   set_keep_above(true);
   set_type_hint(Gdk::WINDOW_TYPE_HINT_SPLASHSCREEN);
@@ -30,14 +31,15 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
     Timer1Timer();
     return true;
   });
+  settings::PicturePixelBudget own_pictures;
   try {
-    FormCreate(book);
+    FormCreate(book, pictures != nullptr ? *pictures : own_pictures);
   } catch (const std::exception& error) {
     report_error(error.what());
   }
 }
 
-void TSplashScreen::FormCreate(const archive::BookImage& book) {
+void TSplashScreen::FormCreate(const archive::BookImage& book, settings::PicturePixelBudget& pictures) {
   const std::string picture = book.FindEntry(archive::kSplashPictureEntry);
   const std::string display_time = book.FindEntry(archive::kSplashTimeEntry);
   interval_ = settings::SplashMilliseconds(display_time);
@@ -47,7 +49,7 @@ void TSplashScreen::FormCreate(const archive::BookImage& book) {
         return false;
       },
       static_cast<unsigned>(interval_));
-  if (!picture.empty()) Image1.set(viewer::LoadWindowsBitmap(picture));
+  if (!picture.empty()) Image1.set(viewer::LoadWindowsBitmap(picture, pictures));
 }
 
 int TSplashScreen::picture_width() const {
@@ -61,9 +63,10 @@ int TSplashScreen::picture_height() const {
 }
 
 std::unique_ptr<TSplashScreen> TSplashScreen::ShowIfWanted(
-    const archive::BookImage& book, const std::function<void(const std::string&)>& report_error) {
+    const archive::BookImage& book, const std::function<void(const std::string&)>& report_error,
+    settings::PicturePixelBudget* pictures) {
   if (book.FindEntry(archive::kSplashTimeEntry).empty()) return nullptr;
-  auto splash = std::make_unique<TSplashScreen>(book, report_error);
+  auto splash = std::make_unique<TSplashScreen>(book, report_error, pictures);
   // The window is the size of its picture. Without one it is 0 x 0, which a
   // display cannot show: it stays unmapped, and its timer still ends it.
   if (splash->picture_width() > 0 && !splash->closed()) {

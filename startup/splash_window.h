@@ -10,6 +10,7 @@
 #include <string>
 
 #include "archive/book_image.h"
+#include "settings/bitmap_check.h"
 
 namespace onebook::startup {
 
@@ -18,12 +19,16 @@ class TSplashScreen : public Gtk::Window {
   // Creation: the picture and the timer are prepared. A display time that
   // is not a whole number, or a picture that is not a bitmap, is reported
   // through `report_error` and creation goes on without the rest.
-  TSplashScreen(const archive::BookImage& book, const std::function<void(const std::string&)>& report_error);
+  // The picture's pixels are taken from `pictures`, the book's budget,
+  // when one is given.
+  TSplashScreen(const archive::BookImage& book, const std::function<void(const std::string&)>& report_error,
+                settings::PicturePixelBudget* pictures = nullptr);
 
   // The splash a book asks for, shown centred; nothing when its display
   // time entry is empty.
   static std::unique_ptr<TSplashScreen> ShowIfWanted(const archive::BookImage& book,
-                                                     const std::function<void(const std::string&)>& report_error);
+                                                     const std::function<void(const std::string&)>& report_error,
+                                                     settings::PicturePixelBudget* pictures = nullptr);
 
   // Draws the picture at once, before the main window is built.
   void RepaintNow();
@@ -40,7 +45,7 @@ class TSplashScreen : public Gtk::Window {
   Gtk::Image Image1;
 
  private:
-  void FormCreate(const archive::BookImage& book);
+  void FormCreate(const archive::BookImage& book, settings::PicturePixelBudget& pictures);
 
   sigc::connection timer_;
   int64_t interval_ = 0;

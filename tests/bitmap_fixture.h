@@ -1,4 +1,5 @@
-// Windows bitmap files made in tests: 24 bits per pixel, one colour.
+// Windows bitmap files made in tests: 24 bits per pixel, one colour; and
+// run-length-encoded ones that claim any size in a few bytes.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +37,26 @@ inline std::string SolidBitmap(int32_t width, int32_t height, uint8_t red = 0, u
       bytes[at + 1] = static_cast<char>(green);
       bytes[at + 2] = static_cast<char>(red);
     }
+  return bytes;
+}
+
+// A bottom-up 8-bit run-length-encoded bitmap of two palette colours whose
+// pixel data ends at once: 64 bytes, whatever size it claims.
+inline std::string RunLengthBitmap(int32_t width, int32_t height) {
+  std::string bytes(64, '\0');
+  bytes[0] = 'B';
+  bytes[1] = 'M';
+  PutLittleEndian(bytes, 2, 64, 4);
+  PutLittleEndian(bytes, 10, 62, 4);
+  PutLittleEndian(bytes, 14, 40, 4);
+  PutLittleEndian(bytes, 18, static_cast<uint32_t>(width), 4);
+  PutLittleEndian(bytes, 22, static_cast<uint32_t>(height), 4);
+  PutLittleEndian(bytes, 26, 1, 2);
+  PutLittleEndian(bytes, 28, 8, 2);
+  PutLittleEndian(bytes, 30, 1, 4);  // RLE8
+  PutLittleEndian(bytes, 46, 2, 4);  // two palette entries
+  PutLittleEndian(bytes, 54, 0x00FFFFFF, 4);
+  PutLittleEndian(bytes, 62, 0x0100, 2);  // end of bitmap
   return bytes;
 }
 

@@ -121,6 +121,20 @@ TEST(BitmapCheck, AnythingElseIsNotAValidBitmap) {
   }
 }
 
+TEST(PictureBudget, APicturePassingWhatIsLeftOfTheBooksPixelsTakesNothing) {
+  PicturePixelBudget budget;
+  budget.Take({4096, 4096});
+  budget.Take({4096, 4095});
+  EXPECT_EQ(budget.left(), 4096);
+  EXPECT_THROW(budget.Take({65, 64}), PicturesTooLargeError);
+  EXPECT_EQ(budget.left(), 4096);
+  budget.Take({64, 64});
+  EXPECT_EQ(budget.left(), 0);
+  // One picture alone may not pass its own limit, whatever is left.
+  EXPECT_EQ(CheckWindowsBitmap(testing::RunLengthBitmap(4096, 4096)), (BitmapSize{4096, 4096}));
+  EXPECT_THROW(CheckWindowsBitmap(testing::RunLengthBitmap(4097, 4096)), InvalidBitmapError);
+}
+
 // --- Toolbar placement ------------------------------------------------------
 
 std::vector<ToolbarPlace> Placement(std::string_view options, int32_t button_width) {

@@ -341,7 +341,7 @@ void TBB1::set_toolbar(int32_t width, int32_t height) {
   }
 
   if (settings_.options.logo == settings::LogoChoice::kFromBook) {
-    Image1.set_picture(LoadWindowsBitmap(book_.FindEntry(archive::kLogoEntry)));
+    Image1.set_picture(LoadWindowsBitmap(book_.FindEntry(archive::kLogoEntry), *pictures_));
     if (settings_.options.stretches_logo) Image1.set_stretch(true);
   } else if (settings_.options.logo == settings::LogoChoice::kHidden) {
     Image1.hide();
@@ -350,7 +350,7 @@ void TBB1::set_toolbar(int32_t width, int32_t height) {
 
   for (std::size_t row = 0; row < buttons.size(); ++row) {
     std::string bytes = book_.FindEntry(settings::kToolbarButtons[row].picture_entry);
-    if (!bytes.empty()) buttons[row]->set_picture(LoadWindowsBitmap(bytes));
+    if (!bytes.empty()) buttons[row]->set_picture(LoadWindowsBitmap(bytes, *pictures_));
   }
 }
 

@@ -6,11 +6,12 @@
 
 namespace onebook::viewer {
 
-Glib::RefPtr<Gdk::Pixbuf> LoadWindowsBitmap(std::string_view bytes) {
+Glib::RefPtr<Gdk::Pixbuf> LoadWindowsBitmap(std::string_view bytes, settings::PicturePixelBudget& budget) {
   // The header is checked first, so that the decoder only ever sees a
   // bitmap file and nothing else that it might also know how to read.
   const settings::BitmapSize size = settings::CheckWindowsBitmap(bytes);
   if (size.width == 0) return {};
+  budget.Take(size);
   try {
     auto loader = Gdk::PixbufLoader::create("bmp");
     loader->write(reinterpret_cast<const guint8*>(bytes.data()), bytes.size());
