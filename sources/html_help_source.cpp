@@ -55,6 +55,7 @@ class ProjectFolder {
     return found->second;
   }
 
+  const std::string& path() const { return folder_; }
   std::string FullPath(const std::string& file) const { return folder_ + "/" + file; }
   std::string Read(const std::string& file) const { return platform::ReadWholeFile(FullPath(file)); }
 
@@ -75,8 +76,9 @@ std::string PageOfItem(const SitemapItem& item) {
 
 class ProjectReader {
  public:
-  ProjectReader(const std::string& project_path, const std::string& skip_path)
-      : project_name_(fs::path(project_path).filename().string()),
+  ProjectReader(const std::string& project_path, const std::string& skip_path, bool follow_links)
+      : follow_links_(follow_links),
+        project_name_(fs::path(project_path).filename().string()),
         folder_(fs::path(project_path).parent_path().empty() ? "." : fs::path(project_path).parent_path().string(),
                 skip_path) {
     std::string raw = platform::ReadWholeFile(project_path);
@@ -171,7 +173,9 @@ class ProjectReader {
       Include(*found);
   }
   void Include(const std::string& file) {
-    if (included_.insert(file).second && PageKindOf(file) != PageKind::kOther) to_scan_.push_back(file);
+    if (!included_.insert(file).second) return;
+    if (!follow_links_) RefuseLinkLeadingOut(folder_.path(), file);
+    if (PageKindOf(file) != PageKind::kOther) to_scan_.push_back(file);
   }
 
   void FollowReferences() {
@@ -183,6 +187,7 @@ class ProjectReader {
     }
   }
 
+  bool follow_links_;
   std::string project_name_;
   ProjectFolder folder_;
   HtmlHelpProject project_;
@@ -194,8 +199,8 @@ class ProjectReader {
 
 }  // namespace
 
-SourceBook ReadHtmlHelpSource(const std::string& project_path, const std::string& skip_path) {
-  return ProjectReader(project_path, skip_path).Read();
+SourceBook ReadHtmlHelpSource(const std::string& project_path, const std::string& skip_path, bool follow_links) {
+  return ProjectReader(project_path, skip_path, follow_links).Read();
 }
 
 }  // namespace onebook::sources

@@ -21,9 +21,12 @@
 
 namespace onebook::sources {
 
-// `skip_path` names a file to leave out (the book being written). Throws
+// `skip_path` names a file to leave out (the book being written). A file of
+// the book that is a symbolic link leading outside the project's folder is
+// refused unless `follow_links` (see RefuseLinkLeadingOut). Throws
 // platform::FileError when the project cannot be read, SourceError when its
 // contents cannot be stored.
-SourceBook ReadHtmlHelpSource(const std::string& project_path, const std::string& skip_path = {});
+SourceBook ReadHtmlHelpSource(const std::string& project_path, const std::string& skip_path = {},
+                              bool follow_links = false);
 
 }  // namespace onebook::sources

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/entry_format.h"
+#include "archive/extract.h"
 #include "platform/file_system.h"
 #include "text/ascii.h"
 
@@ -49,6 +50,42 @@ std::vector<std::string> ListSourceFiles(const std::string& folder, const std::s
   // every run.
   std::sort(files.begin(), files.end());
   return files;
+}
+
+void RefuseLinkLeadingOut(const std::string& folder, const std::string& relative) {
+  std::error_code error;
+  fs::path path = fs::path(folder) / relative;
+  if (!fs::is_symlink(path, error)) return;
+  fs::path root = fs::canonical(folder, error);
+  fs::path target = fs::canonical(path, error);
+  auto [root_end, unused] = std::mismatch(root.begin(), root.end(), target.begin(), target.end());
+  if (!error && root_end == root.end()) return;
+  throw SourceError("\"" + relative + "\" is a symbolic link leading outside the source folder, to \"" +
+                    target.string() + "\"; --follow-links takes it in all the same");
+}
+
+void CheckExtractable(const SourceBook& book) {
+  auto source_name = [&](const std::string& entry) {
+    auto found = book.source_names.find(entry);
+    return found != book.source_names.end() ? found->second : entry;
+  };
+  std::map<std::string, std::string> files;  // extracted path -> entry name
+  for (const archive::PendingEntry& entry : book.entries) {
+    if (archive::ClassifyEntryForExtraction(entry.name) != archive::ExtractSkip::kNone) continue;
+    auto [other, added] = files.try_emplace(archive::ExtractedPath(entry.name), entry.name);
+    if (!added && other->second != entry.name)
+      throw SourceError("\"" + source_name(other->second) + "\" and \"" + source_name(entry.name) +
+                        "\" would be extracted as one file");
+  }
+  for (const auto& [path, entry] : files) {
+    for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+      auto file = files.find(path.substr(0, slash));
+      if (file != files.end())
+        throw SourceError("\"" + source_name(file->second) + "\" and \"" + source_name(entry) +
+                          "\": a file and a folder whose names differ only in letter case, which no folder "
+                          "can hold both of");
+    }
+  }
 }
 
 }  // namespace onebook::sources

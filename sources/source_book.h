@@ -55,4 +55,16 @@ std::string OrdinaryEntryName(std::string_view source_name);
 // `folder` is no folder or cannot be read.
 std::vector<std::string> ListSourceFiles(const std::string& folder, const std::string& skip_path = {});
 
+// Refuses, with a SourceError naming it, the file `relative` of `folder`
+// when it is a symbolic link that leads outside `folder`: nothing beside
+// the source (a private key, say) may be published by mistake. The builder
+// lets an author allow such links (--follow-links).
+void RefuseLinkLeadingOut(const std::string& folder, const std::string& relative);
+
+// Refuses, with a SourceError naming both, two entries of `book` that could
+// not both be extracted again: a file and a folder whose names differ only
+// in letter case ("a" and "A/x.htm"), or two names of one file ("A\b" and
+// "A/B").
+void CheckExtractable(const SourceBook& book);
+
 }  // namespace onebook::sources

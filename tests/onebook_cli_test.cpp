@@ -3,10 +3,21 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <thread>
 
 #include "archive/book_image.h"
+#include "contents/contents_tree.h"
 #include "platform/file_system.h"
 #include "tests/support/test_support.h"
 #include "tests/zip_fixture.h"
@@ -39,6 +50,70 @@ Outcome RunOnebook(const std::vector<std::string>& args, const std::string& envi
   int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, platform::ReadWholeFile(scratch.path() + "/out"),
           platform::ReadWholeFile(scratch.path() + "/err")};
+}
+
+// A run of onebook with what it cost: wall time and peak memory.
+struct Measured {
+  int status;
+  std::string out;
+  std::string err;
+  double seconds;
+  long peak_mb;
+};
+
+Measured RunMeasured(const std::vector<std::string>& args) {
+  TemporaryFolder scratch;
+  std::string out = scratch.path() + "/out", err = scratch.path() + "/err";
+  std::vector<char*> argv{const_cast<char*>(ONEBOOK_TOOL)};
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  // Spawned, not forked: a forked child would start out as large as this
+  // test, and its peak would say nothing about onebook.
+  posix_spawn_file_actions_t redirect;
+  posix_spawn_file_actions_init(&redirect);
+  posix_spawn_file_actions_addopen(&redirect, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&redirect, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  auto begun = std::chrono::steady_clock::now();
+  pid_t child = -1;
+  int spawned = posix_spawn(&child, ONEBOOK_TOOL, &redirect, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&redirect);
+  if (spawned != 0) return {-1, "", "cannot start onebook", 0, 0};
+  // The process's own high-water mark, read while it runs (the system's
+  // account of a finished child also counts this test's memory, which the
+  // child shared until it started onebook).
+  long peak_kb = 0;
+  int raw = 0;
+  while (waitpid(child, &raw, WNOHANG) == 0) {
+    std::ifstream status("/proc/" + std::to_string(child) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.starts_with("VmHWM:")) peak_kb = std::max(peak_kb, std::stol(line.substr(6)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, platform::ReadWholeFile(out), platform::ReadWholeFile(err),
+          seconds, peak_kb / 1024};
+}
+
+// Under the sanitizers every allocation costs more and is kept a while.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kMemoryFactor = 4;
+#else
+constexpr long kMemoryFactor = 1;
+#endif
+
+std::string Int32(int32_t value) {
+  std::string bytes(4, '\0');
+  for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(value) >> (8 * i)) & 0xFF);
+  return bytes;
+}
+
+// A contents stream of `count` records with no text and no data, each the
+// only child of the one before when `chain`, else all at the top level.
+std::string BareRecords(int32_t count, bool chain) {
+  std::string record = Int32(0) + Int32(chain ? 1 : 0) + Int32(0) + Int32(0) + Int32(0) + Int32(0);
+  std::string stream = Int32(chain ? 1 : count);
+  for (int32_t i = 0; i < count; ++i) stream += record + Int32(chain && i + 1 < count ? 1 : 0);
+  return stream;
 }
 
 class OnebookCommand : public ::testing::Test {
@@ -120,6 +195,70 @@ Outcome Build(const TemporaryFolder& folder, const std::string& source, std::vec
   std::vector<std::string> args = {"build", source, "-o", folder.path() + "/book", "--viewer", viewer};
   args.insert(args.end(), more.begin(), more.end());
   return RunOnebook(args, environment);
+}
+
+TEST_F(OnebookCommand, NamesInMessagesAreEscapedAsListEscapesThem) {
+  Outcome missing = RunOnebook({"cat", book_, "\x1b]0;title\x07\x1b[2J"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_NE(missing.err.find("\"\\x1B]0;title\\x07\\x1B[2J\""), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
+}
+
+TEST_F(OnebookCommand, ExtractLeavesWhatIsInTheFolderAndSaysSo) {
+  std::string out = folder_.path() + "/out";
+  WriteTestFile(out + "/2.HTM", "mine");
+  Outcome extract = RunOnebook({"extract", book_, out});
+  EXPECT_EQ(extract.status, 1);
+  EXPECT_NE(extract.err.find("refused \"2.HTM\": something of its name is already in"), std::string::npos)
+      << extract.err;
+  EXPECT_EQ(platform::ReadWholeFile(out + "/2.HTM"), "mine");
+  EXPECT_EQ(platform::ReadWholeFile(out + "/1.HTM"), "no title, the word needle");
+}
+
+// Books made to exhaust the reader: each costs what its limit allows, no
+// more, and says what it ran into.
+TEST(OnebookLimits, HostileBooksAreRefusedOrReadWithinBounds) {
+  TemporaryFolder folder;
+  const int32_t too_many_nodes = static_cast<int32_t>(contents::kMaxContentsNodes) + 1;
+  std::string settings_keys = "[cSettings]\r\n";
+  for (int i = 0; i < 20000; ++i) settings_keys += "key" + std::to_string(i) + "=value\r\n";
+  std::string big_page(16 << 20, 'a');
+  big_page += "needle";
+  std::string repeated = testing::Book({{"BIG.HTM", big_page}});
+  for (int i = 0; i < 10000; ++i) repeated += "#1!#BIG.HTM\xb6";
+  std::string markers = testing::FakeViewer();
+  for (size_t i = 0; i <= archive::EntryIndex::kMaxMarkers; ++i) markers += "#1!#A\xb6";
+  struct Case {
+    const char* what;
+    std::string book;
+    std::vector<std::string> args;  // after the command, the book's path is added
+    int status;
+    const char* message;
+    size_t out_lines;
+    long peak_mb;
+  } cases[] = {
+      {"flat contents", testing::Book({{"XTOC.MRVC", BareRecords(too_many_nodes, false)}}), {"toc"}, 1,
+       "The contents hold more than 1000000 entries", contents::kMaxContentsNodes, 400},
+      {"deep contents", testing::Book({{"XTOC.MRVC", BareRecords(too_many_nodes, true)}}), {"toc"}, 1,
+       "The contents hold more than 1000000 entries", contents::kMaxContentsNodes, 400},
+      {"settings keys", testing::Book({{"XSE1.MRVC", settings_keys}}), {"settings"}, 1,
+       "The settings hold more than 10000 keys.", 0, 100},
+      {"repeated start marker", repeated, {"search", "NEEDLE"}, 0, "", 1, 150},
+      {"too many markers", markers, {"list"}, 1, "more than 1048576 archive markers", 0, 150},
+  };
+  for (const Case& c : cases) {
+    std::string path = folder.path() + "/book";
+    WriteTestFile(path, c.book);
+    std::vector<std::string> args = {c.args[0], path};
+    args.insert(args.end(), c.args.begin() + 1, c.args.end());
+    Measured run = RunMeasured(args);
+    EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
+    EXPECT_EQ(static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n')), c.out_lines) << c.what;
+    EXPECT_LT(run.peak_mb, c.peak_mb * kMemoryFactor) << c.what;
+    EXPECT_LT(run.seconds, 60) << c.what;
+    std::cerr << c.what << ": " << run.seconds << " s, " << run.peak_mb << " MB\n";
+  }
 }
 
 TEST(OnebookBuild, BuildsABookFromASourceFolder) {
@@ -357,6 +496,58 @@ TEST_F(SphinxProject, EpubOutputMakesABook) {
   EXPECT_NE(toc.find("0\tIntroduction\tintro.xhtml\n1\tBackground\tintro.xhtml#background\n0\tUsage\tusage.xhtml\n"),
             std::string::npos)
       << toc;
+}
+
+// Sources the builder refuses, each named in the message, with nothing
+// written; and the same source with a link that stays inside, which builds.
+TEST(OnebookBuild, RefusesLinksOutOfTheSourceCollidingNamesAndItsOwnViewer) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& folder)> plant;
+    std::vector<std::string> extra_args;
+    int status;
+    const char* message;
+  } cases[] = {
+      {"a link leading out",
+       [](const std::string& folder) {
+         std::filesystem::create_symlink(folder + "/private.key", folder + "/src/key.htm");
+       },
+       {}, 1, "\"key.htm\" is a symbolic link leading outside the source folder"},
+      {"a link leading out, allowed",
+       [](const std::string& folder) {
+         std::filesystem::create_symlink(folder + "/private.key", folder + "/src/key.htm");
+       },
+       {"--follow-links"}, 0, ""},
+      {"a link inside",
+       [](const std::string& folder) { std::filesystem::create_symlink("index.htm", folder + "/src/alias.htm"); },
+       {}, 0, ""},
+      {"a file and a folder differing in case",
+       [](const std::string& folder) { WriteTestFile(folder + "/src/A/x.htm", "x"); WriteTestFile(folder + "/src/a", "a"); },
+       {}, 1, "\"a\" and \"A/x.htm\": a file and a folder whose names differ only in letter case"},
+      {"two names of one file",
+       [](const std::string& folder) { WriteTestFile(folder + "/src/B/c.htm", "c"); WriteTestFile(folder + "/src/b\\C.HTM", "C"); },
+       {}, 1, "would be extracted as one file"},
+      {"-o naming the viewer", [](const std::string&) {}, {"-o", "VIEWER"}, 2, "-o names the viewer"},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    WriteTestFile(folder.path() + "/src/index.htm", "home");
+    WriteTestFile(folder.path() + "/private.key", "secret");
+    std::string viewer = folder.path() + "/viewer";
+    WriteTestFile(viewer, testing::FakeViewer());
+    c.plant(folder.path());
+    std::string book = folder.path() + "/book";
+    std::vector<std::string> args = {"build", folder.path() + "/src", "-o", book, "--viewer", viewer};
+    for (const std::string& arg : c.extra_args) args.push_back(arg == "VIEWER" ? viewer : arg);
+    Outcome build = RunOnebook(args);
+    EXPECT_EQ(build.status, c.status) << c.what << ": " << build.err;
+    EXPECT_NE(build.err.find(c.message), std::string::npos) << c.what << ": " << build.err;
+    EXPECT_EQ(std::filesystem::exists(book), c.status == 0) << c.what;
+    EXPECT_EQ(platform::ReadWholeFile(viewer), testing::FakeViewer()) << c.what;
+    if (c.status == 0 && !c.extra_args.empty()) {
+      EXPECT_EQ(RunOnebook({"cat", book, "KEY.HTM"}).out, "secret") << c.what;
+    }
+  }
 }
 
 }  // namespace

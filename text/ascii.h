@@ -46,6 +46,11 @@ std::string_view TrimControlAndBlank(std::string_view text);
 void SplitString(std::string_view text, std::string_view separator, std::vector<std::string>& pieces,
                  bool keep_empty);
 
+// Bytes as stored, except that those below 0x20, 0x7F and the backslash are
+// written as \n, \r, \t, \\ or \xHH: a name or path shown on a terminal
+// stays on one line, never holds a TAB and cannot drive the terminal.
+std::string EscapeBytes(std::string_view bytes);
+
 // Every occurrence of `from` replaced by `to`, left to right; the inserted
 // text is not searched again.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);

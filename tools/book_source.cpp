@@ -21,10 +21,12 @@ const ReservedSource* FindReserved(std::string_view relative_name) {
 
 }  // namespace
 
-sources::SourceBook ReadBookSource(const std::string& source_folder, const std::string& skip_path) {
+sources::SourceBook ReadBookSource(const std::string& source_folder, const std::string& skip_path,
+                                   bool follow_links) {
   sources::SourceBook book;
   std::string contents_file;
   for (const std::string& relative : sources::ListSourceFiles(source_folder, skip_path)) {
+    if (!follow_links) sources::RefuseLinkLeadingOut(source_folder, relative);
     std::string full = source_folder + "/" + relative;
     if (const ReservedSource* reserved = FindReserved(relative)) {
       if (reserved->entry == archive::kContentsEntry) {

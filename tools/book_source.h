@@ -40,7 +40,11 @@ using BookSourceError = sources::SourceError;
 // writer asks for it, except the contents text, which is checked here so
 // that a mistake in it stops the build before anything is written.
 // `skip_path` names a file to leave out (the book being written, when it
-// lies inside the source folder).
-sources::SourceBook ReadBookSource(const std::string& source_folder, const std::string& skip_path = {});
+// lies inside the source folder). A symbolic link to a file is read as
+// that file when it stays inside the source folder; one leading outside is
+// refused unless `follow_links` (see sources::RefuseLinkLeadingOut). Links
+// to folders are not followed.
+sources::SourceBook ReadBookSource(const std::string& source_folder, const std::string& skip_path = {},
+                                   bool follow_links = false);
 
 }  // namespace onebook::tools

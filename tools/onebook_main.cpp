@@ -32,23 +32,31 @@
 #include "sources/link_report.h"
 #include "text/ascii.h"
 #include "tools/book_source.h"
-#include "tools/text_escape.h"
+#include "text/ascii.h"
 
 namespace onebook::tools {
 namespace {
+
+using text::EscapeBytes;
 
 constexpr int kExitFailed = 1;  // the book was read, but something in it failed
 constexpr int kExitUsage = 2;   // bad arguments, a missing book or entry
 
 const char kUsage[] =
-    "usage: onebook build SRC -o BOOK [--viewer FILE] [--strict] [--no-index]\n"
+    "usage: onebook build SRC -o BOOK [--viewer FILE] [--strict] [--no-index] [--follow-links]\n"
     "         SRC: a folder, an HTML Help project (.hhp) or an EPUB (.epub)\n"
     "       onebook list BOOK\n"
     "       onebook cat BOOK NAME\n"
     "       onebook toc BOOK\n"
     "       onebook search BOOK QUERY\n"
     "       onebook settings BOOK\n"
-    "       onebook extract BOOK DIR\n";
+    "       onebook extract BOOK DIR\n"
+    "\n"
+    "build refuses a symbolic link in SRC that leads outside SRC, unless\n"
+    "--follow-links is given; links to folders are never followed.\n"
+    "extract makes DIR when it is missing; when DIR is a symbolic link to a\n"
+    "folder, that link is followed. Inside DIR every file is made new: nothing\n"
+    "already there is replaced or written through, and no link is followed.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -80,6 +88,8 @@ archive::BookImage OpenBook(const std::string& path) {
     return book;
   } catch (const platform::FileError& error) {
     throw CommandFailure(kExitUsage, error.what());
+  } catch (const archive::BookRefusedError& error) {
+    throw CommandFailure(kExitFailed, error.what());
   }
 }
 
@@ -100,12 +110,12 @@ int Cat(const std::vector<std::string>& args) {
   // An entry that inflates to nothing reads like an absent one to the
   // viewer; the command tells them apart.
   if (!book.LocateEntry(args[1]).found)
-    throw CommandFailure(kExitUsage, "no entry named \"" + EscapeBytes(args[1]) + "\" in " + args[0]);
+    throw CommandFailure(kExitUsage, "no entry named \"" + args[1] + "\" in " + args[0]);
   std::string bytes;
   try {
     bytes = book.FindEntry(args[1]);
   } catch (const archive::EZDecompressionError& error) {
-    throw CommandFailure(kExitFailed, "cannot inflate \"" + EscapeBytes(args[1]) + "\": " + error.what());
+    throw CommandFailure(kExitFailed, "cannot inflate \"" + args[1] + "\": " + error.what());
   }
   std::cout.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return 0;
@@ -127,6 +137,7 @@ int Toc(const std::vector<std::string>& args) {
               << EscapeBytes(contents::PageName(node).value_or("")) << '\n';
   });
   if (tree.truncated()) throw CommandFailure(kExitFailed, "the contents stream ends early");
+  if (tree.too_large()) throw CommandFailure(kExitFailed, contents::ContentsTooLargeMessage());
   return 0;
 }
 
@@ -155,7 +166,13 @@ int Settings(const std::vector<std::string>& args) {
   } catch (const archive::EZDecompressionError& error) {
     throw CommandFailure(kExitFailed, "cannot inflate the settings: " + std::string(error.what()));
   }
-  for (const auto& row : settings::SettingRows(settings::ReadBookSettings(text)))
+  settings::BookSettings read;
+  try {
+    read = settings::ReadBookSettings(text);
+  } catch (const settings::SettingsTooLargeError& error) {
+    throw CommandFailure(kExitFailed, error.what());
+  }
+  for (const auto& row : settings::SettingRows(read))
     std::cout << row.section << '\t' << row.key << '\t' << EscapeBytes(row.value) << '\n';
   return 0;
 }
@@ -164,15 +181,19 @@ int Extract(const std::vector<std::string>& args) {
   RequireArguments(args, 2);
   archive::BookImage book = OpenBook(args[0]);
   const std::string& folder = args[1];
+  // DIR itself may be a link to a folder (see kUsage); OpenFolder follows it.
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
     throw CommandFailure(kExitFailed, "cannot create folder \"" + folder + "\": " + std::strerror(errno));
   archive::ExtractCounts counts;
   try {
     platform::FileDescriptor root = platform::OpenFolder(folder);
     counts = archive::ExtractEntries(book, root.get(), [&](std::string_view name, archive::ExtractSkip why) {
-      if (why == archive::ExtractSkip::kOutsideFolder)
-        std::cerr << "onebook: refused \"" << EscapeBytes(name) << "\": it would land outside " << folder
-                  << '\n';
+      std::string refusal;
+      if (why == archive::ExtractSkip::kOutsideFolder) refusal = "it would land outside " + folder;
+      if (why == archive::ExtractSkip::kAlreadyThere)
+        refusal = "something of its name is already in " + folder + ", and is left as it is";
+      if (!refusal.empty())
+        std::cerr << "onebook: " << EscapeBytes("refused \"" + std::string(name) + "\": " + refusal) << '\n';
     });
   } catch (const archive::EZDecompressionError& error) {
     throw CommandFailure(kExitFailed, "cannot inflate an entry: " + std::string(error.what()));
@@ -194,11 +215,11 @@ std::string DefaultViewer() {
 
 // The book to write from `source`: a folder, an HTML Help project or an
 // EPUB, told apart by what `source` is.
-sources::SourceBook ReadSource(const std::string& source, const std::string& output) {
+sources::SourceBook ReadSource(const std::string& source, const std::string& output, bool follow_links) {
   std::error_code error;
-  if (std::filesystem::is_directory(source, error)) return ReadBookSource(source, output);
+  if (std::filesystem::is_directory(source, error)) return ReadBookSource(source, output, follow_links);
   if (text::EqualIgnoringAsciiCase(std::filesystem::path(source).extension().string(), ".hhp"))
-    return sources::ReadHtmlHelpSource(source, output);
+    return sources::ReadHtmlHelpSource(source, output, follow_links);
   if (text::EqualIgnoringAsciiCase(std::filesystem::path(source).extension().string(), ".epub"))
     return sources::ReadEpubSource(source, sources::ZipLimits::ForMemberLimit(InflateLimit()));
   if (!std::filesystem::exists(source, error))
@@ -210,6 +231,7 @@ int Build(const std::vector<std::string>& args) {
   std::string source, output, viewer;
   bool strict = false;
   bool with_index = true;
+  bool follow_links = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--no-index") {
       with_index = false;
@@ -218,6 +240,8 @@ int Build(const std::vector<std::string>& args) {
       ++i;
     } else if (args[i] == "--strict") {
       strict = true;
+    } else if (args[i] == "--follow-links") {
+      follow_links = true;
     } else if (source.empty() && !args[i].starts_with("-")) {
       source = args[i];
     } else {
@@ -227,13 +251,17 @@ int Build(const std::vector<std::string>& args) {
   if (source.empty() || output.empty()) throw UsageError("build needs a source and -o BOOK");
   if (viewer.empty()) viewer = DefaultViewer();
   if (viewer.empty()) throw UsageError("no viewer found beside onebook; name one with --viewer FILE");
+  std::error_code same_error;
+  if (std::filesystem::equivalent(output, viewer, same_error))
+    throw UsageError("-o names the viewer the book is built around: \"" + output + "\"");
 
   std::string viewer_bytes;
   sources::SourceBook book;
   std::vector<sources::BrokenLink> broken;
   try {
     viewer_bytes = platform::ReadWholeFile(viewer);
-    book = ReadSource(source, output);
+    book = ReadSource(source, output, follow_links);
+    sources::CheckExtractable(book);
     broken = sources::FindBrokenLinks(book, navigation::kCommandMarker);
   } catch (const platform::FileError& error) {
     throw CommandFailure(kExitUsage, error.what());
@@ -287,15 +315,17 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const UsageError& error) {
-    std::cerr << "onebook: " << error.what() << '\n' << kUsage;
+    std::cerr << "onebook: " << onebook::text::EscapeBytes(error.what()) << '\n' << kUsage;
     return kExitUsage;
   } catch (const CommandFailure& failure) {
-    std::cerr << "onebook: " << failure.what() << '\n';
+    std::cerr << "onebook: " << onebook::text::EscapeBytes(failure.what()) << '\n';
     return failure.status;
   } catch (const std::exception& error) {
     // Everything else (a source that cannot be built, a file that cannot be
-    // written) is reported as it stands.
-    std::cerr << "onebook: " << error.what() << '\n';
+    // written) is reported as it stands. Messages name entries and files:
+    // every one is escaped as `list` escapes names, so that no name can
+    // drive the terminal.
+    std::cerr << "onebook: " << onebook::text::EscapeBytes(error.what()) << '\n';
     return kExitFailed;
   }
 }
