@@ -7,6 +7,8 @@
 #include "archive/entry_format.h"
 #include "fuzz/fuzz_support.h"
 #include "navigation/link_commands.h"
+#include "navigation/request_origin.h"
+#include "text/address_text.h"
 #include "text/ascii.h"
 
 namespace onebook::fuzzing {
@@ -34,6 +36,16 @@ void CheckAddress(std::string_view address) {
   std::string_view base = address.substr(address.size() / 2);
   bool own = navigation::IsBookOwnPage(page, base);
   if (text::UpperCaseAscii(page).starts_with("HTTP://EBOOK/")) FUZZ_CHECK(own);
+
+  // Who may do what: only the book's pages, without a command, are kept as
+  // the bookmark; nothing opens in the view for a request not the book's,
+  // nor ever a javascript: or data: address; an origin other than the
+  // book's never reads it.
+  FUZZ_CHECK(navigation::IsBookmarkable(page, base) == (own && !navigation::DecideLinkAddress(page).is_command));
+  FUZZ_CHECK(!navigation::OpensInTheView(page, base, false));
+  std::string scheme = text::LowerCaseAscii(text::SchemeOf(page));
+  if (scheme == "javascript" || scheme == "data") FUZZ_CHECK(!navigation::OpensInTheView(page, base, true));
+  if (!page.empty() && page != navigation::BookOrigin()) FUZZ_CHECK(!navigation::MayReadBook(page, "", base));
 
   // Where OPEN# leads, without touching the disk for anything but reads.
   navigation::OpenPlaces places{"/mnt/viewer/", "/", "/home/reader"};

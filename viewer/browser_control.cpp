@@ -2,13 +2,27 @@
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "navigation/link_commands.h"
 #include "platform/real_case_address.h"
 #include "protocol/book_address.h"
 #include "protocol/content_type.h"
+#include "text/ascii.h"
 
 namespace onebook::viewer {
+
+namespace {
+
+// The script world of the viewer's own frame script.
+constexpr char kFrameWorld[] = "onebook";
+// A reader's click on a link is good for the navigation it starts; these
+// many at most are kept, for so many microseconds.
+constexpr size_t kMaxBookClicks = 8;
+constexpr gint64 kClickLifetime = 2 * G_USEC_PER_SEC;
+
+}  // namespace
 
 using protocol::kViewerScheme;
 using protocol::ToViewerAddress;
@@ -32,18 +46,33 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   webkit_security_manager_register_uri_scheme_as_secure(security, kViewerScheme.data());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kViewerScheme.data());
 
-  // WebKit reports the main document's load only; each frame says for
-  // itself when it has loaded, through a script run in every frame.
+  // WebKit reports the main document's load only, and never says which
+  // frame asked for a navigation: a script of the viewer's in every frame
+  // tells what WebKit does not. It runs in a script world of its own, whose
+  // message handler no page can reach, so a page can neither forge its
+  // reports nor see it. Each frame tells when its document starts and when
+  // it has loaded; every frame tells when the reader clicks a link in it.
   auto content = platform::GObjectHandle<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
-  WebKitUserScript* frame_script = webkit_user_script_new(
-      "if (window !== window.top) addEventListener('load', () =>"
-      " window.webkit.messageHandlers.onebookFrameComplete.postMessage(location.href));",
-      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* frame_script = webkit_user_script_new_for_world(
+      "(() => {"
+      "  const post = (kind, value) =>"
+      "    window.webkit.messageHandlers.onebookFrame.postMessage([kind, location.href, value]);"
+      "  if (window !== window.top) {"
+      "    post('document', '');"
+      "    addEventListener('load', () => post('load', ''));"
+      "  }"
+      "  addEventListener('click', event => {"
+      "    if (!event.isTrusted || !(event.target instanceof Element)) return;"
+      "    const link = event.target.closest('a[href], area[href]');"
+      "    if (link && typeof link.href === 'string') post('click', link.href);"
+      "  }, true);"
+      "})();",
+      WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kFrameWorld, nullptr,
+      nullptr);
   webkit_user_content_manager_add_script(content.get(), frame_script);
   webkit_user_script_unref(frame_script);
-  webkit_user_content_manager_register_script_message_handler(content.get(), "onebookFrameComplete");
-  g_signal_connect(content.get(), "script-message-received::onebookFrameComplete",
-                   G_CALLBACK(OnFrameComplete), this);
+  webkit_user_content_manager_register_script_message_handler_in_world(content.get(), "onebookFrame", kFrameWorld);
+  g_signal_connect(content.get(), "script-message-received::onebookFrame", G_CALLBACK(OnFrameMessage), this);
   content_ = std::move(content);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
@@ -57,6 +86,7 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
   g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
+  g_signal_connect(view, "notify::uri", G_CALLBACK(OnUriChanged), this);
   g_signal_connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
                    G_CALLBACK(OnHistoryChanged), this);
 }
@@ -92,8 +122,16 @@ void BrowserControl::ServeSchemeRequest(WebKitURISchemeRequest* request, gpointe
   std::string address = ToViewerAddress(webkit_uri_scheme_request_get_uri(request));
   std::optional<std::string> page;
   bool out_of_memory = false;
+  // Only the book's own pages read the book: a page from elsewhere that
+  // says who it is gets nothing.
+  SoupMessageHeaders* asked = webkit_uri_scheme_request_get_http_headers(request);
+  auto header = [asked](const char* name) {
+    const char* value = asked != nullptr ? soup_message_headers_get_one(asked, name) : nullptr;
+    return std::string(value != nullptr ? value : "");
+  };
+  bool may_read = navigation::MayReadBook(header("Origin"), header("Referer"), control->book_folder_);
   try {
-    if (control->serve_page_) page = control->serve_page_(address);
+    if (control->serve_page_ && may_read) page = control->serve_page_(address);
   } catch (const std::bad_alloc&) {
     out_of_memory = true;  // the request fails; the viewer goes on
   }
@@ -115,9 +153,10 @@ void BrowserControl::ServeSchemeRequest(WebKitURISchemeRequest* request, gpointe
   if (!type.empty()) webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   // Pages address the book both as http://ebook/ and, once rewritten, in
   // the viewer's scheme: to the web view these are two origins, and a
-  // page's fetch() of its own book must not be refused for it.
+  // page's fetch() of its own book must not be refused for it. The answer
+  // names the book's origin, and so no other.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", navigation::BookOrigin().c_str());
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
@@ -131,24 +170,56 @@ gboolean BrowserControl::OnDecidePolicy(WebKitWebView* view, WebKitPolicyDecisio
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string address = ToViewerAddress(uri);
+  bool from_book = navigation::ComesFromTheBook(control->RequesterOf(action, uri));
   bool cancel = false;
-  if (control->BeforeNavigate2) control->BeforeNavigate2(ToViewerAddress(uri), cancel);
+  if (control->BeforeNavigate2) control->BeforeNavigate2(address, from_book, cancel);
   if (cancel) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // The viewer has one window: a link meant for a new one opens here.
+    // The viewer has one window: a link of the book's meant for a new one
+    // opens here; any other request for one is refused.
     webkit_policy_decision_ignore(decision);
-    webkit_web_view_load_uri(view, ToWebKitAddress(ToViewerAddress(uri)).c_str());
+    if (navigation::OpensInTheView(address, control->book_folder_, from_book))
+      webkit_web_view_load_uri(view, ToWebKitAddress(address).c_str());
     return TRUE;
   }
   return FALSE;
 }
 
+bool BrowserControl::IsBookPage(const std::string& address) const {
+  return navigation::IsBookOwnPage(address, book_folder_);
+}
+
+navigation::NavigationRequester BrowserControl::RequesterOf(WebKitNavigationAction* action, const std::string& uri) {
+  navigation::NavigationRequester requester;
+  requester.viewer = !own_navigation_.empty() && text::EqualIgnoringAsciiCase(own_navigation_, uri);
+  if (requester.viewer) own_navigation_.clear();
+  WebKitNavigationType type = webkit_navigation_action_get_navigation_type(action);
+  requester.history = type == WEBKIT_NAVIGATION_TYPE_BACK_FORWARD || type == WEBKIT_NAVIGATION_TYPE_RELOAD ||
+                      type == WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED;
+  // A click is good for the navigation it starts, which follows at once.
+  const gint64 now = g_get_monotonic_time();
+  std::erase_if(book_clicks_, [now](const BookClick& click) { return now - click.time > kClickLifetime; });
+  auto click = std::find_if(book_clicks_.begin(), book_clicks_.end(),
+                            [&uri](const BookClick& candidate) { return candidate.uri == uri; });
+  requester.book_click = click != book_clicks_.end();
+  if (requester.book_click) book_clicks_.erase(click);
+  requester.shown_page_is_book = IsBookPage(LocationURL());
+  requester.outside_frames = outside_frames_;
+  return requester;
+}
+
 void BrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* control = static_cast<BrowserControl*>(self);
-  if (event == WEBKIT_LOAD_COMMITTED) control->has_document_ = true;
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    // A new document in the main frame: its frames are still to come.
+    control->has_document_ = true;
+    control->outside_frames_ = false;
+    control->book_clicks_.clear();
+  }
   if (event == WEBKIT_LOAD_FINISHED && control->load_redirected_) {
     // The end of the load that failed for its letter case: the real file's
     // load follows, and it is that one that completes.
@@ -173,15 +244,44 @@ void BrowserControl::OnHistoryChanged(WebKitBackForwardList*, WebKitBackForwardL
   control->could_go_forward_ = forward;
 }
 
-void BrowserControl::OnFrameComplete(WebKitUserContentManager*, WebKitJavascriptResult* result,
-                                     gpointer self) {
+namespace {
+
+// Item `index` of a frame report, a JavaScript array of strings.
+std::string ReportItem(JSCValue* report, guint index) {
+  auto item = platform::GObjectHandle<JSCValue>::Adopt(jsc_value_object_get_property_at_index(report, index));
+  if (!jsc_value_is_string(item.get())) return {};
+  char* text = jsc_value_to_string(item.get());
+  std::string value(text);
+  g_free(text);
+  return value;
+}
+
+}  // namespace
+
+void BrowserControl::OnFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* control = static_cast<BrowserControl*>(self);
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  if (!control->DocumentComplete || !jsc_value_is_string(value)) return;
-  char* uri = jsc_value_to_string(value);
-  std::string address = ToViewerAddress(uri);
-  g_free(uri);
-  control->DocumentComplete(address);
+  JSCValue* report = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_array(report)) return;
+  const std::string kind = ReportItem(report, 0);
+  const std::string frame = ToViewerAddress(ReportItem(report, 1));
+  if (kind == "document") {
+    // A frame's own empty document is its parent's; any other document
+    // that is not a book page is from elsewhere.
+    if (!control->IsBookPage(frame) && frame != "about:blank" && frame != "about:srcdoc")
+      control->outside_frames_ = true;
+  } else if (kind == "load") {
+    if (control->DocumentComplete) control->DocumentComplete(frame);
+  } else if (kind == "click" && control->IsBookPage(frame)) {
+    if (control->book_clicks_.size() == kMaxBookClicks) control->book_clicks_.erase(control->book_clicks_.begin());
+    control->book_clicks_.push_back({ReportItem(report, 2), g_get_monotonic_time()});
+  }
+}
+
+void BrowserControl::OnUriChanged(WebKitWebView* view, GParamSpec*, gpointer self) {
+  const char* uri = webkit_web_view_get_uri(view);
+  std::string address = ToViewerAddress(uri != nullptr ? uri : "");
+  if (!navigation::DecideLinkAddress(address).is_command)
+    static_cast<BrowserControl*>(self)->shown_address_ = std::move(address);
 }
 
 GtkWidget* BrowserControl::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
@@ -217,7 +317,8 @@ gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gcha
 }
 
 void BrowserControl::Navigate(const std::string& address) {
-  webkit_web_view_load_uri(view_.get(), ToWebKitAddress(address).c_str());
+  own_navigation_ = ToWebKitAddress(address);
+  webkit_web_view_load_uri(view_.get(), own_navigation_.c_str());
 }
 
 void BrowserControl::GoBack() { webkit_web_view_go_back(view_.get()); }
@@ -228,7 +329,8 @@ bool BrowserControl::Busy() const { return webkit_web_view_is_loading(view_.get(
 
 std::string BrowserControl::LocationURL() const {
   const char* uri = webkit_web_view_get_uri(view_.get());
-  return uri ? ToViewerAddress(uri) : std::string();
+  std::string address = ToViewerAddress(uri != nullptr ? uri : "");
+  return navigation::DecideLinkAddress(address).is_command ? shown_address_ : address;
 }
 
 bool BrowserControl::HasDocument() const { return has_document_; }

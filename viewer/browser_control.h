@@ -15,7 +15,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "navigation/request_origin.h"
 #include "platform/file_system.h"
 #include "platform/gobject_handle.h"
 
@@ -33,8 +35,10 @@ class BrowserControl {
   using PageServer = std::function<std::optional<std::string>(const std::string& address)>;
 
   // Raised before every navigation, the viewer's own included; setting
-  // cancel stops it.
-  std::function<void(const std::string& url, bool& cancel)> BeforeNavigate2;
+  // cancel stops it. `from_book` says whether the viewer or one of the
+  // book's own documents asked for it (navigation/request_origin.h): only
+  // then may a link command in it run.
+  std::function<void(const std::string& url, bool from_book, bool& cancel)> BeforeNavigate2;
   // command 2: back, 1: forward.
   std::function<void(int command, bool enable)> CommandStateChange;
   // Once for the main document and once for each frame.
@@ -56,6 +60,10 @@ class BrowserControl {
   void Refresh();
   void Stop();
   bool Busy() const;
+  // The address of the page shown. An address holding a link command is
+  // never a page shown (every command is cancelled, and one a page puts in
+  // its own address with history.pushState shows no other page): the last
+  // address without one stands for it.
   std::string LocationURL() const;
   bool HasDocument() const;
   // Print preview (kNone, 7) or the find dialog (kBrowser, 1); others are
@@ -79,12 +87,18 @@ class BrowserControl {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnHistoryChanged(WebKitBackForwardList* list, WebKitBackForwardListItem* added,
                                gpointer removed, gpointer self);
-  static void OnFrameComplete(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
-                              gpointer self);
+  static void OnFrameMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
+                             gpointer self);
+  static void OnUriChanged(WebKitWebView* view, GParamSpec*, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void OnInitializeWebExtensions(WebKitWebContext* context, gpointer self);
   static gboolean OnLoadFailed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri, GError* error,
                                gpointer self);
+  // Whether `address` (the viewer's form) is one of the book's own pages.
+  bool IsBookPage(const std::string& address) const;
+  // Who asked for the navigation to `uri` (WebKit's form), as far as can be
+  // told; consumes the viewer's own request or the reader's click it matches.
+  navigation::NavigationRequester RequesterOf(WebKitNavigationAction* action, const std::string& uri);
   void ShowFindDialog();
   void ShowPrintPreview();
   void ShowPreviewWindow();
@@ -106,6 +120,16 @@ class BrowserControl {
   std::unique_ptr<Gtk::Window> preview_window_;
   std::string book_folder_;  // file:// address in book-folder mode, else empty
   bool load_redirected_ = false;  // the failed load just replaced by its real-case file
+  std::string shown_address_;     // the last address of the view without a link command
+  std::string own_navigation_;    // what Navigate() last asked WebKit to load, until its decision
+  // The page shown has held a frame of a page from elsewhere.
+  bool outside_frames_ = false;
+  // Links of the book's own pages the reader has just clicked, by address.
+  struct BookClick {
+    std::string uri;
+    gint64 time;
+  };
+  std::vector<BookClick> book_clicks_;
 };
 
 }  // namespace onebook::viewer

@@ -64,7 +64,8 @@ void TBB1::RunFormCreateSteps() {
 
 std::string TBB1::FirstAddress() const {
   if (!argument1_.empty()) return BaseLocation + argument1_;
-  if (settings_.BookmarkEnabled && !SavedBookmark.empty()) return BookmarkAddress();
+  if (settings_.BookmarkEnabled && !SavedBookmark.empty())
+    if (std::optional<std::string> bookmark = BookmarkAddress()) return *bookmark;
   return BaseLocation + settings_.HomePage;
 }
 

@@ -26,25 +26,25 @@ std::string CurrentFolder() {
 }  // namespace
 
 void TBB1::ConnectLinkCommands() {
-  WebBrowser1().BeforeNavigate2 = [this](const std::string& url, bool& cancel) {
-    webbrowser1BeforeNavigate2(url, cancel);
+  WebBrowser1().BeforeNavigate2 = [this](const std::string& url, bool from_book, bool& cancel) {
+    webbrowser1BeforeNavigate2(url, from_book, cancel);
   };
   // The desktop opens it with the reader's default program for its kind; no
   // shell and no command line see the address.
   OpenWithDesktop = platform::OpenWithShell;
 }
 
-void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool& cancel) {
+void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool from_book, bool& cancel) {
   navigation::LinkDecision decision = navigation::DecideLinkAddress(url);
   if (!decision.is_command) {
     CurrentPage = std::move(decision.current_page);
     return;
   }
   cancel = true;
-  // Commands come from the book's own pages only. The page asking is the
-  // page shown (or, for the viewer's own navigations, the address being
-  // opened, which WebKit reports from the moment the load is asked for).
-  if (!navigation::IsBookOwnPage(WebBrowser1().LocationURL(), BaseLocation)) return;
+  // Commands come from the viewer and the book's own documents only: a page
+  // from elsewhere, shown or framed, could otherwise make the viewer open
+  // files on the reader's machine.
+  if (!from_book) return;
   try {
     switch (decision.command) {
       case navigation::LinkCommand::kShow: ShowMessage(encoding().ToDisplay(decision.argument)); break;

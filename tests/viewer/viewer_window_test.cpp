@@ -33,7 +33,7 @@ struct OpenWindow {
   explicit OpenWindow(const archive::BookImage& book, std::string argument = "")
       : window(book, std::move(argument), testing::ExtensionFolder()) {
     window.WebBrowser1().DocumentComplete = [this](const std::string& url) { completed.push_back(url); };
-    window.WebBrowser1().BeforeNavigate2 = [this](const std::string& url, bool& cancel) {
+    window.WebBrowser1().BeforeNavigate2 = [this](const std::string& url, bool, bool& cancel) {
       navigations.push_back(url);
       cancel = url.find("CANCEL") != std::string::npos;
     };

@@ -1,0 +1,34 @@
+#include "navigation/request_origin.h"
+
+#include "navigation/link_commands.h"
+#include "protocol/book_address.h"
+#include "text/address_text.h"
+#include "text/ascii.h"
+
+namespace onebook::navigation {
+
+bool ComesFromTheBook(const NavigationRequester& requester) {
+  if (requester.viewer) return true;
+  if (requester.history || !requester.shown_page_is_book) return false;
+  return requester.book_click || !requester.outside_frames;
+}
+
+bool OpensInTheView(std::string_view address, std::string_view base_location, bool from_book) {
+  if (!from_book) return false;
+  if (IsBookOwnPage(address, base_location)) return true;
+  std::string scheme = text::LowerCaseAscii(text::SchemeOf(address));
+  return scheme == "http" || scheme == "https";
+}
+
+bool MayReadBook(std::string_view origin, std::string_view referer, std::string_view base_location) {
+  if (!origin.empty() && origin != BookOrigin()) return false;
+  return referer.empty() || IsBookOwnPage(protocol::ToViewerAddress(referer), base_location);
+}
+
+std::string BookOrigin() { return std::string(protocol::kViewerScheme) + "://" + std::string(protocol::kBookHost); }
+
+bool IsBookmarkable(std::string_view address, std::string_view base_location) {
+  return IsBookOwnPage(address, base_location) && !DecideLinkAddress(address).is_command;
+}
+
+}  // namespace onebook::navigation
