@@ -2,13 +2,16 @@
 // folder for the run, and the web view opening them as files.
 #include "archive/book_folder.h"
 #include "viewer/main_window.h"
+#include "viewer/termination.h"
 
 namespace onebook::viewer {
 
 void TBB1::ActivateFolderMode() {
   // ExtractBook sets BaseLocation as soon as the folder exists, so that the
   // folder is removed at the end even when extraction fails half-way.
-  archive::ExtractBook(book_, BaseLocation);
+  // Extracting a large book takes a while without a loop running: a
+  // signal to end is looked at between entries.
+  archive::ExtractBook(book_, BaseLocation, platform::UserTemporaryFolder(), [] { EndIfAsked(); });
   WebBrowser1().SetBookFolder(BaseLocation);
 }
 

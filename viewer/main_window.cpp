@@ -9,8 +9,12 @@ std::string& ApplicationTitle() {
   return title;
 }
 
-TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::string& extension_folder)
-    : SearchPanel(book), book_(book), argument1_(std::move(argument1)) {
+TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::string& extension_folder,
+           settings::PicturePixelBudget* pictures)
+    : SearchPanel(book),
+      book_(book),
+      argument1_(std::move(argument1)),
+      pictures_(pictures != nullptr ? pictures : &own_pictures_) {
   browser_ = std::make_unique<BrowserControl>(
       extension_folder, [this](const std::string& address) { return ServePage(address); });
   set_default_size(640, 480);

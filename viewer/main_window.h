@@ -26,6 +26,7 @@
 #include "contents/contents_panel.h"
 #include "protocol/internet_session.h"
 #include "search/search_panel.h"
+#include "settings/bitmap_check.h"
 #include "settings/book_settings.h"
 #include "settings/text_encoding.h"
 #include "settings/window_layout.h"
@@ -50,8 +51,11 @@ void ShowMessageBox(const std::string& text, Gtk::MessageType type, Gtk::Window*
 
 class TBB1 : public Gtk::Window {
  public:
-  // `argument1` is the page named on the command line, or empty.
-  TBB1(const archive::BookImage& book, std::string argument1, const std::string& extension_folder);
+  // `argument1` is the page named on the command line, or empty. The
+  // book's pictures take their pixels from `pictures` (shared with the
+  // splash), or from a budget of the window's own.
+  TBB1(const archive::BookImage& book, std::string argument1, const std::string& extension_folder,
+       settings::PicturePixelBudget* pictures = nullptr);
   ~TBB1() override;
   TBB1(const TBB1&) = delete;
   TBB1& operator=(const TBB1&) = delete;
@@ -67,6 +71,9 @@ class TBB1 : public Gtk::Window {
   // page turning, stores the bookmark, shows the close message. The close
   // is never refused.
   void FormClose();
+  // What closing and destruction do, without a message and without
+  // waiting for anyone: for a viewer asked by a signal to end.
+  void CloseAtOnce();
   // Reads the stored bookmark into SavedBookmark (when bookmarks are on).
   void doregistry();
   // Stores the address shown as the bookmark; throws when it cannot.
@@ -111,9 +118,10 @@ class TBB1 : public Gtk::Window {
   const settings::BookSettings& settings() const { return settings_; }
   const settings::BookTextEncoding& encoding() const { return encoding_; }
 
-  // Every navigation passes here first: a link command is carried out and
+  // Every navigation passes here first: a link command is carried out (when
+  // the viewer or one of the book's own documents asked, `from_book`) and
   // its navigation cancelled; any other address names CurrentPage.
-  void webbrowser1BeforeNavigate2(const std::string& url, bool& cancel);
+  void webbrowser1BeforeNavigate2(const std::string& url, bool from_book, bool& cancel);
   // Hands an address or a file:// address to the desktop's default
   // handler. Tests put a recorder in its place.
   std::function<void(const std::string& uri)> OpenWithDesktop;
@@ -175,7 +183,12 @@ class TBB1 : public Gtk::Window {
   void ActivateFolderMode();
   void WaitForFirstPage();
   void RemoveBookFolder();
-  std::string BookmarkAddress() const;
+  // The stored bookmark as an address to open; nothing when it is not one
+  // of the book's pages.
+  std::optional<std::string> BookmarkAddress() const;
+  // Stops page turning and stores the bookmark (when bookmarks are on);
+  // the store's error when it cannot be written.
+  std::optional<std::string> StopAndStoreBookmark();
   bool on_delete_event(GdkEventAny* event) override;
   std::string FirstAddress() const;
   std::optional<std::string> ServePage(const std::string& address) const;
@@ -198,6 +211,8 @@ class TBB1 : public Gtk::Window {
 
   const archive::BookImage& book_;
   std::string argument1_;
+  settings::PicturePixelBudget own_pictures_;
+  settings::PicturePixelBudget* pictures_;
   settings::BookSettings settings_;
   settings::BookTextEncoding encoding_;  // how the book's texts become UTF-8
 

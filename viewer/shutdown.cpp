@@ -12,17 +12,29 @@ bool TBB1::on_delete_event(GdkEventAny* event) {
 }
 
 void TBB1::FormClose() {
+  if (std::optional<std::string> failure = StopAndStoreBookmark())
+    ShowMessage("The bookmark could not be saved: " + *failure);
+  if (!settings_.CloseMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.CloseMessage));
+}
+
+std::optional<std::string> TBB1::StopAndStoreBookmark() {
   // Stopped first, so that the bookmark is the page shown at this moment.
   if (settings_.options.turns_pages) StopPageTurning();
-  if (settings_.BookmarkEnabled) {
-    try {
-      bookmarkLAST();
-    } catch (const std::exception& error) {
-      // A store that cannot be written must not keep the window open.
-      ShowMessage(std::string("The bookmark could not be saved: ") + error.what());
-    }
+  if (!settings_.BookmarkEnabled) return std::nullopt;
+  try {
+    bookmarkLAST();
+  } catch (const std::exception& error) {
+    // A store that cannot be written must not keep the window open.
+    return error.what();
   }
-  if (!settings_.CloseMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.CloseMessage));
+  return std::nullopt;
+}
+
+void TBB1::CloseAtOnce() {
+  // Nobody is there to read a message: the bookmark is stored if it can
+  // be, and nothing is shown.
+  StopAndStoreBookmark();
+  FormDestroy();
 }
 
 void TBB1::FormDestroy() {
