@@ -45,6 +45,9 @@ void TBB1::extract_olista() {
   std::string bytes = book_.FindEntry(archive::kContentsEntry);
   contents::ContentsStream stream(bytes);
   TocPanel.TOCtree.LoadFromStream(&stream);
+  // The nodes up to the limit are there to read; the reader learns that
+  // the rest is not.
+  if (TocPanel.TOCtree.Items().too_large()) ShowMessage(contents::ContentsTooLargeMessage());
 }
 
 void TBB1::ShowInLeftArea(Gtk::Widget& panel) {
