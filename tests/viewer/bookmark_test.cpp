@@ -17,25 +17,7 @@ namespace {
 
 using testing::PumpUntil;
 
-// Points an environment variable at a value for the test's duration.
-class EnvironmentOverride {
- public:
-  EnvironmentOverride(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_old_ = old != nullptr;
-    if (old) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~EnvironmentOverride() {
-    if (had_old_) setenv(name_, old_.c_str(), 1);
-    else unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::string old_;
-  bool had_old_ = false;
-};
+using testing::EnvironmentOverride;
 
 archive::BookImage BookmarkedBook(const std::string& options, const std::string& extra_settings = "") {
   return archive::BookImage::FromBytes(testing::Book({

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <thread>
 
 #include "viewer/web_extension_folder.h"
@@ -48,6 +49,37 @@ std::string EvaluateScript(WebKitWebView* view, const std::string& script) {
       &result);
   PumpUntil([&] { return result.done; });
   return result.text;
+}
+
+EnvironmentOverride::EnvironmentOverride(const char* name, const std::string& value) : name_(name) {
+  const char* old = std::getenv(name);
+  had_old_ = old != nullptr;
+  if (old) old_ = old;
+  setenv(name, value.c_str(), 1);
+}
+
+EnvironmentOverride::~EnvironmentOverride() {
+  if (had_old_)
+    setenv(name_, old_.c_str(), 1);
+  else
+    unsetenv(name_);
+}
+
+void ClickAt(Gtk::Widget& widget, double x, double y) {
+  GdkWindow* window = widget.get_window()->gobj();
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(window));
+    event->button.x = x;
+    event->button.y = y;
+    event->button.button = 1;
+    event->button.time = GDK_CURRENT_TIME;
+    if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
+    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
+    gtk_main_do_event(event);
+    gdk_event_free(event);
+  }
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer() {

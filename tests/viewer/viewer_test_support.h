@@ -21,6 +21,24 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 10);
 // Runs `script` in the page shown and returns its result as text.
 std::string EvaluateScript(WebKitWebView* view, const std::string& script);
 
+// Points an environment variable at a value for the test's duration.
+class EnvironmentOverride {
+ public:
+  EnvironmentOverride(const char* name, const std::string& value);
+  ~EnvironmentOverride();
+  EnvironmentOverride(const EnvironmentOverride&) = delete;
+  EnvironmentOverride& operator=(const EnvironmentOverride&) = delete;
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_old_ = false;
+};
+
+// A reader's click with the first button at (x, y) of `widget`'s window,
+// as the display delivers it: the page sees a trusted click.
+void ClickAt(Gtk::Widget& widget, double x, double y);
+
 // Answers every message box that opens while it lives with OK, recording
 // each box's title and text.
 class MessageBoxAnswerer {
