@@ -62,9 +62,12 @@ ROWS = [
 # reference measurement, how to compare, target).
 # "overhead": project time / reference time, the target a maximum.
 # "extra_MB": project memory - reference memory, the target a maximum.
+# "within_s": the project's own time, the target a maximum in seconds.
 PROCESS_ROWS = [
     ("Viewer start to first page vs bare WebKitGTK window (note 2)",
      "sample", "viewer_start/viewer", "viewer_start/bare_webkit_window", "overhead", 1.15),
+    ("Viewer start to first page, 100,000 contents nodes shown vs sample book",
+     "100k contents", "viewer_start/viewer_contents_100k", "viewer_start/viewer", "within_s", 2.0),
     ("  (info) viewer start to first page, 500 MB book vs sample book",
      "500 MB", "viewer_start/viewer_large_book", "viewer_start/viewer", "overhead", None),
     ("Viewer process memory (PSS), 500 MB book open vs tiny book (note 3)",
@@ -204,7 +207,12 @@ def process_rows(data):
         theirs = measured.get(reference)
         if mine is None or theirs is None:
             continue
-        if kind == "overhead":
+        if kind == "within_s":
+            ratio = mine["median_s"] / theirs["median_s"]
+            cells = (show_time(mine["median_s"] * 1e9), show_time(theirs["median_s"] * 1e9), f"{ratio:.3f}x")
+            target_text = f"<= {target:.1f} s"
+            verdict = "MET" if mine["median_s"] <= target else "MISSED"
+        elif kind == "overhead":
             ratio = mine["median_s"] / theirs["median_s"]
             cells = (show_time(mine["median_s"] * 1e9), show_time(theirs["median_s"] * 1e9), f"{ratio:.3f}x")
             target_text = f"<= {target:.2f}x" if target is not None else "-"

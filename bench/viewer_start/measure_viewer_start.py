@@ -10,6 +10,9 @@ ONEBOOK_QUIT_AFTER_FIRST_PAGE=1), so what is timed is start to first page
 plus the shutdown both pay alike. Runs alternate between the two so that a
 change in the machine's load hits both.
 
+Contents: start to first page of a book whose contents tree, shown at start,
+holds 100,000 nodes side by side, next to the sample's start.
+
 Memory: the viewer's own process (not WebKit's helper processes) with a
 book of about 500 MB open, against the same book without its bulk. The
 viewer is left running until its memory has settled after the first page,
@@ -61,6 +64,13 @@ PICTURE_MB = 25
 # every "!#" (one place in 65536) keeps the pictures incompressible.
 MARKER_PART = b"!#"
 MARKER_PART_BROKEN = b"!$"
+CONTENTS_NODES = 100000
+CONTENTS_BOOK_INI = (
+    "[cSettings]\r\n"
+    "DATA=1111111111100001000000000000201110\r\n"
+    "home=index.htm\r\n"
+    "[cInfo]\r\ntitle=Contents measurement\r\n"
+    "[PFiles]\r\nUseTOC=1\r\nUseTOCauto=1\r\n")
 SETTLE_SAMPLES = 5          # memory unchanged over this many samples...
 SETTLE_INTERVAL_S = 0.2     # ...this far apart
 SETTLE_FIRST_S = 2.0        # and not before this long after the start
@@ -287,6 +297,21 @@ def prepare_memory_book(work, onebook, name, bulk_mb):
     return book
 
 
+def prepare_contents_book(work, onebook):
+    """A one-page book whose contents hold CONTENTS_NODES nodes at the top level."""
+    source = os.path.join(work, "contents-source")
+    os.makedirs(source)
+    with open(os.path.join(source, "book.ini"), "w", encoding="utf-8", newline="") as f:
+        f.write(CONTENTS_BOOK_INI)
+    with open(os.path.join(source, "index.htm"), "w", encoding="utf-8") as f:
+        f.write(MEMORY_BOOK_PAGE)
+    with open(os.path.join(source, "contents.txt"), "w", encoding="utf-8") as f:
+        f.writelines(f"Entry {number} = index.htm#e{number}\n" for number in range(CONTENTS_NODES))
+    book = os.path.join(work, "contents-book")
+    build_book(onebook, source, book)
+    return book
+
+
 # ---------------------------------------------------------------- X server
 
 class XServer:
@@ -349,6 +374,15 @@ def measure_start(args, env, sample_source, sample_book, bare):
             summary("viewer_start/bare_webkit_window", "sample", sample_book, bare_runs)]
 
 
+def measure_contents(args, env, work, onebook):
+    book = prepare_contents_book(work, onebook)
+    quit_env = dict(env, ONEBOOK_QUIT_AFTER_FIRST_PAGE="1")
+    timed_run([book], quit_env, args.timeout)
+    runs = [timed_run([book], quit_env, args.timeout) for _ in range(args.large_runs)]
+    log("start with %d contents nodes: median %.3f s" % (CONTENTS_NODES, statistics.median(w for w, _ in runs)))
+    return [summary("viewer_start/viewer_contents_100k", "100k contents", book, runs)]
+
+
 def measure_memory(args, env, work, onebook):
     tiny = prepare_memory_book(work, onebook, "tiny", 0)
     log(f"building a book with {args.large_mb} MB of pictures")
@@ -405,6 +439,7 @@ def main():
             env.pop("ONEBOOK_QUIT_AFTER_FIRST_PAGE", None)
             sample_source, sample_book = prepare_sample(work, onebook)
             rows = measure_start(args, env, sample_source, sample_book, bare)
+            rows += measure_contents(args, env, work, onebook)
             rows += measure_memory(args, env, work, onebook)
             server = "Xvfb started for the measurement" if x.process else f"DISPLAY {x.display}"
             left_behind = sorted(os.listdir(scratch))
