@@ -160,13 +160,14 @@ struct SearchOutcome {
   bool failed = false;
 };
 
-// Every page of the plain scan, in order, looked up by the plain search,
+// Every page of the plain scan, in order and each name once, looked up by the plain search,
 // lowered and searched; the first entry that cannot be inflated ends it.
 SearchOutcome SearchLinear(std::string_view image, const std::vector<std::string>& scanned,
                            std::string_view query) {
   SearchOutcome outcome;
+  std::set<std::string> seen;  // a name met again is the same page
   for (const std::string& name : scanned) {
-    if (!search::IsSearchablePage(name)) continue;
+    if (!search::IsSearchablePage(name) || !seen.insert(name).second) continue;
     Inflated page = FindLinear(image, name);
     if (page.failed) {
       outcome.failed = true;
