@@ -11,6 +11,7 @@
 #include "archive/book_image.h"
 #include "platform/user_store.h"
 #include "tests/support/test_support.h"
+#include "tests/viewer/reading_window.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "viewer/main_window.h"
 
@@ -61,23 +62,22 @@ std::string Settings(const std::string& more = "") {
   return "[cSettings]\r\nDATA=000000000000000000\r\nhome=index.htm\r\n[cInfo]\r\ntitle=Framed\r\n" + more;
 }
 
+// A book whose home page is `index_page`, and more pages besides.
+archive::BookImage BookWithHome(const std::string& index_page, const std::string& more_settings = "",
+                                std::vector<std::pair<std::string, std::string>> more_pages = {}) {
+  more_pages.insert(more_pages.begin(), {{"XSE1.MRVC", Settings(more_settings)}, {"INDEX.HTM", index_page}});
+  return archive::BookImage::FromBytes(testing::Book(more_pages));
+}
+
 // The window as the viewer makes it; what the desktop is asked to open is
 // recorded instead of opened.
-struct Window {
-  explicit Window(const archive::BookImage& book) : window(book, "", testing::ExtensionFolder()) {
-    window.WebBrowser1().DocumentComplete = [this](const std::string& url) { completed.push_back(url); };
+struct Window : testing::ReadingWindow {
+  explicit Window(const archive::BookImage& book) : ReadingWindow(book) {
     window.OpenWithDesktop = [this](const std::string& uri) { opened.push_back(uri); };
-    window.FormCreate();
-    window.show();
-  }
-  std::string Script(const std::string& script) {
-    return testing::EvaluateScript(window.WebBrowser1().web_view(), script);
   }
   bool Shows(const std::string& address) {
     return PumpUntil([&] { return window.WebBrowser1().LocationURL() == address && !window.WebBrowser1().Busy(); });
   }
-  TBB1 window;
-  std::vector<std::string> completed;
   std::vector<std::string> opened;
 };
 
@@ -97,12 +97,9 @@ TEST(OutsidePages, AFramedPageCannotCommandTheViewer) {
                           "setTimeout(() => parent.postMessage('done', '*'), 400);"
                           "</script>"},
                          {"/x", "<script>location.href = 'http://ebook/index.htm#DO#EXIT#';</script>"}});
-  auto book = archive::BookImage::FromBytes(testing::Book({
-      {"XSE1.MRVC", Settings()},
-      {"INDEX.HTM", std::string(kListen) +
-                        "<a id=own href='#DO#SHOW#clicked' style='position:fixed;left:0;top:0;font-size:40px'>SHOW</a>"
-                        "<iframe style='margin-top:80px' src='" + outside.origin() + "/frame.htm'></iframe>"},
-  }));
+  auto book = BookWithHome(std::string(kListen) +
+                           "<a id=own href='#DO#SHOW#clicked' style='position:fixed;left:0;top:0;font-size:40px'>SHOW</a>"
+                           "<iframe style='margin-top:80px' src='" + outside.origin() + "/frame.htm'></iframe>");
   MessageBoxAnswerer answerer;
   Window open(book);
   ASSERT_TRUE(open.Shows("http://ebook/index.htm"));
@@ -127,11 +124,8 @@ TEST(OutsidePages, AFramedPagesLinksForANewWindowNeitherRunNorReplaceTheBook) {
                           "<a target=_blank href=\"data:text/html,<title>data shown</title>\">data</a>"
                           "<a target=_blank href='/elsewhere'>web</a>"},
                          {"/elsewhere", "<title>elsewhere</title>"}});
-  auto book = archive::BookImage::FromBytes(testing::Book({
-      {"XSE1.MRVC", Settings()},
-      {"INDEX.HTM", "<title>Book</title><style>body { margin: 0 } iframe { border: 0; width: 400px; height: 200px }</style>"
-                    "<iframe src='" + outside.origin() + "/frame.htm'></iframe>"},
-  }));
+  auto book = BookWithHome("<title>Book</title><style>body { margin: 0 } iframe { border: 0; width: 400px; height: 200px }</style>"
+                           "<iframe src='" + outside.origin() + "/frame.htm'></iframe>");
   Window open(book);
   ASSERT_TRUE(open.Shows("http://ebook/index.htm"));
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() >= 2; }));  // the frame has loaded
@@ -152,10 +146,8 @@ TEST(OutsidePages, OutsidePagesCannotReadTheBook) {
       "  .then(results => { window.results = results.join(','); parent.postMessage(window.results, '*'); });"
       "</script>";
   OutsideServer outside({{"/frame.htm", kTryToRead}, {"/page.htm", kTryToRead}});
-  auto book = archive::BookImage::FromBytes(testing::Book({
-      {"XSE1.MRVC", Settings("[cEve]\r\nsecret=1\r\n")},
-      {"INDEX.HTM", std::string(kListen) + "<iframe src='" + outside.origin() + "/frame.htm'></iframe>"},
-  }));
+  auto book = BookWithHome(std::string(kListen) + "<iframe src='" + outside.origin() + "/frame.htm'></iframe>",
+                           "[cEve]\r\nsecret=1\r\n");
   Window open(book);
   ASSERT_TRUE(open.Shows("http://ebook/index.htm"));
   // A framed page, then a page shown in the view itself.
@@ -175,11 +167,8 @@ TEST(OutsidePages, NoPageCanPlantABookmark) {
   testing::TemporaryFolder config;
   testing::EnvironmentOverride xdg("XDG_CONFIG_HOME", config.path());
   OutsideServer outside(std::map<std::string, std::string>{{"/page.htm", "<title>elsewhere</title>"}});
-  auto book = archive::BookImage::FromBytes(testing::Book({
-      {"XSE1.MRVC", Settings("[cEve]\r\nbookmark=1\r\n")},
-      {"INDEX.HTM", "<title>Home</title>"},
-      {"5.HTM", "<title>Five</title><a id=exit href='#DO#EXIT#'>exit</a>"},
-  }));
+  auto book = BookWithHome("<title>Home</title>", "[cEve]\r\nbookmark=1\r\n",
+                           {{"5.HTM", "<title>Five</title><a id=exit href='#DO#EXIT#'>exit</a>"}});
   auto stored = [] { return platform::UserStore().Read("Software\\MORVEL eBook", "Framed", "bookmark"); };
   {
     // A command put into the page's own address, then a closing link:
