@@ -50,8 +50,7 @@ void EntryIndex::FindMarkers(std::string_view image, const platform::MappedFile*
   if (!within_limit)
     throw BookRefusedError("the book cannot be read: it holds more than " + std::to_string(kMaxMarkers) +
                            " archive markers");
-  // The terminators are wanted even without an index: the entry scan uses
-  // them. The search for the next 0xB6 resumes where the last one ended, so
+  // The terminators serve the entry scan as well as the index. The search for the next 0xB6 resumes where the last one ended, so
   // the whole pass reads each byte at most once.
   size_t terminator = npos;
   bool searched_to_end = false;

@@ -1,6 +1,7 @@
 // Lookup and scan by plain search of the whole image: the behaviour the
-// index must reproduce, and what answers when an image is too damaged to
-// index (see EntryIndex::complete()).
+// index must reproduce, kept for the tests, fuzz targets and benchmarks
+// that hold the index to it. A book too costly to index is refused
+// (EntryIndex), never searched this way.
 #pragma once
 
 #include <functional>

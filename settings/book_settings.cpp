@@ -59,7 +59,7 @@ SettingsText SettingsText::Parse(std::string_view text) {
 
     const size_t equals = line.find('=');
     if (current == nullptr || equals == std::string_view::npos) continue;
-    // try_emplace keeps the first occurrence of a key.
+    // The first occurrence of a key is the one kept; repeats cost nothing.
     auto key = text::UpperCaseAscii(text::TrimControlAndBlank(line.substr(0, equals)));
     if (current->contains(key)) continue;
     if (keys == kMaxKeys)
