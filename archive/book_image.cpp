@@ -37,9 +37,11 @@ PayloadLocation BookImage::LocateEntry(std::string_view name) const {
   return location;
 }
 
-std::string BookImage::FindEntry(std::string_view name) const {
+std::string BookImage::FindEntry(std::string_view name) const { return TryFindEntry(name).value_or(std::string()); }
+
+std::optional<std::string> BookImage::TryFindEntry(std::string_view name) const {
   PayloadLocation location = LocateEntry(name);
-  if (!location.found) return {};
+  if (!location.found) return std::nullopt;
   return InflateBuffer(bytes_.substr(location.begin, location.end - location.begin),
                        inflate_limit_);
 }

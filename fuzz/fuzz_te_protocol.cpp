@@ -1,10 +1,11 @@
 // TeProtocol's Start and Read, and the session that hands it requests, for
 // arbitrary addresses against a small book: a request is declined or served
 // whole, the sink hears of it exactly once, Read hands out exactly the page
-// (the entry the address names, or an error page that cannot carry markup
-// from the address), and the session serves the same bytes.
+// (the entry found under the address's names, or an error page that cannot
+// carry markup from the address), and the session serves the same bytes.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
 #include "fuzz/fuzz_support.h"
+#include "protocol/address_lookup.h"
 #include "protocol/internet_session.h"
 #include "protocol/te_protocol.h"
 
@@ -32,6 +34,9 @@ const archive::BookImage& SmallBook() {
     image += Entry("DIR/PIC.JPG", std::string_view("\xff\xd8\xff\xe0 picture\0bytes", 18));
     image += RawEntry("EMPTY.HTM", "");
     image += Entry("INDEX.HTM", "<html><title>Home</title><a href=\"A%20PAGE.HTM\">x</a></html>");
+    image += Entry("CAF\xC3\xA9.PNG", "picture with a non-ASCII name");
+    image += Entry("STYLE.CSS", "body {}");
+    image += RawEntry("STYLE.CSS?V=1", "");
     image += Entry(archive::kSettingsEntry, "[cSettings]\r\nhome=INDEX.HTM\r\n");
     return archive::BookImage::FromBytes(std::move(image));
   }();
@@ -85,16 +90,21 @@ std::string ReadAll(TeProtocol& protocol, size_t piece) {
 }
 
 void CheckPage(std::string_view address, std::string_view page) {
-  std::string name = EntryNameOf(address);
-  std::string expected;
+  // The names tried: as written first, and then, only when it differs, a
+  // decoded form that lost the query and holds no NUL.
+  std::vector<std::string> names = EntryNamesToTry(EntryTextOf(address));
+  FUZZ_CHECK(names.size() == 1 || (names.size() == 2 && names[1] != names[0] &&
+                                    names[1].find('\0') == std::string::npos));
+  std::optional<std::string> expected;
   bool lookup_failed = false;
   try {
-    expected = SmallBook().FindEntry(name);
+    for (const std::string& name : names)
+      if ((expected = SmallBook().TryFindEntry(name))) break;
   } catch (const archive::EZDecompressionError&) {
     lookup_failed = true;
   }
   if (!lookup_failed) {
-    FUZZ_CHECK(page == expected);
+    FUZZ_CHECK(page == expected.value_or(""));
     return;
   }
   // The error page's markup is its own: the name is escaped into it.

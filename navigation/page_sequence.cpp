@@ -5,6 +5,7 @@
 
 #include "archive/entry_format.h"
 #include "contents/toc_node_data.h"
+#include "protocol/address_lookup.h"
 #include "text/ascii.h"
 
 namespace onebook::navigation {
@@ -106,14 +107,30 @@ bool NodeNamesPage(const ContentsNode& node, std::string_view name) {
   return page && text::UpperCaseAscii(*page) == name;
 }
 
+std::vector<const ContentsNode*> NodesNamingPage(const ContentsTree& tree, std::string_view name) {
+  std::vector<const ContentsNode*> nodes;
+  contents::ForEachNodeInContentsOrder(tree, [&](size_t, const ContentsNode& node) {
+    if (NodeNamesPage(node, name)) nodes.push_back(&node);
+  });
+  if (!nodes.empty()) return nodes;
+  // The entry a name finds when nothing has it as written: the last name
+  // the rule tries.
+  auto entry_of = [](std::string_view page) { return text::UpperCaseAscii(protocol::EntryNamesToTry(page).back()); };
+  const std::string entry = entry_of(name);
+  if (entry.empty()) return nodes;
+  contents::ForEachNodeInContentsOrder(tree, [&](size_t, const ContentsNode& node) {
+    std::optional<std::string_view> page = contents::PageNameForAddress(node);
+    if (page && entry_of(*page) == entry) nodes.push_back(&node);
+  });
+  return nodes;
+}
+
 std::vector<const ContentsNode*> SelectionsForSync(const ContentsTree& tree, const ContentsNode* selected,
                                                    std::string_view name) {
-  std::vector<const ContentsNode*> selections;
-  if (selected == nullptr || NodeNamesPage(*selected, name)) return selections;
-  contents::ForEachNodeInContentsOrder(tree, [&](size_t, const ContentsNode& node) {
-    if (NodeNamesPage(node, name)) selections.push_back(&node);
-  });
-  return selections;
+  if (selected == nullptr) return {};
+  std::vector<const ContentsNode*> nodes = NodesNamingPage(tree, name);
+  if (std::find(nodes.begin(), nodes.end(), selected) != nodes.end()) return {};
+  return nodes;
 }
 
 }  // namespace onebook::navigation

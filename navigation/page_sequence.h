@@ -56,10 +56,19 @@ std::string PageNameToFind(std::string_view current_page, std::string_view base_
 // node without a page name names nothing.
 bool NodeNamesPage(const ContentsNode& node, std::string_view name);
 
+// The nodes naming the page `name` (a current page: upper-cased, as
+// PageNameToFind gives it), in contents order: those for which NodeNamesPage
+// holds; when there are none, those whose page name means the same entry
+// once both are read by the address lookup rule (protocol/address_lookup.h),
+// query cut off and escapes decoded, letter case aside. So the page shown
+// as SEARCH.HTML?Q=WORD finds the node of search.html, and CAF%C3%A9.HTM
+// the node of café.htm.
+std::vector<const ContentsNode*> NodesNamingPage(const ContentsTree& tree, std::string_view name);
+
 // The selections aligning the tree with the page `name`: none when nothing
-// is selected or the selected node names it already; otherwise every node
-// naming it, in contents order, each selected in turn so that the last one
-// stays selected. None when no node names it.
+// is selected or the selected node is one of those naming it already;
+// otherwise every node naming it (NodesNamingPage), each selected in turn
+// so that the last one stays selected. None when no node names it.
 std::vector<const ContentsNode*> SelectionsForSync(const ContentsTree& tree, const ContentsNode* selected,
                                                    std::string_view name);
 

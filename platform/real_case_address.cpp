@@ -12,11 +12,6 @@
 namespace onebook::platform {
 namespace {
 
-bool Exists(const std::string& path) {
-  struct stat info {};
-  return SystemCalls().fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
 std::vector<std::string_view> PathPieces(std::string_view path) {
   std::vector<std::string_view> pieces;
   while (!path.empty()) {
@@ -30,8 +25,15 @@ std::vector<std::string_view> PathPieces(std::string_view path) {
 
 }  // namespace
 
+bool ExistsAsWritten(const std::string& path) {
+  // The system would read such a path only up to its NUL.
+  if (path.find('\0') != std::string::npos) return false;
+  struct stat info {};
+  return SystemCalls().fstatat(AT_FDCWD, path.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 std::optional<std::string> NameIgnoringCase(const std::string& folder, std::string_view name) {
-  if (Exists(text::JoinPath(folder, name))) return std::string(name);
+  if (ExistsAsWritten(text::JoinPath(folder, name))) return std::string(name);
   std::optional<std::string> lowest;
   try {
     FileDescriptor listing = OpenFolder(folder);
@@ -72,25 +74,6 @@ std::string ResolvePathIgnoringCase(std::string_view path) {
   }
   for (; i < pieces.size(); ++i) resolved = text::JoinPath(resolved, pieces[i]);
   return resolved;
-}
-
-std::optional<std::string> RealCaseAddress(std::string_view folder_address, std::string_view address) {
-  constexpr std::string_view kFileScheme = "file://";
-  if (folder_address.substr(0, kFileScheme.size()) != kFileScheme || folder_address.back() != '/' ||
-      address.substr(0, folder_address.size()) != folder_address)
-    return std::nullopt;
-  std::string_view rest = address.substr(folder_address.size());
-  auto suffix_at = rest.find_first_of("?#");
-  std::string_view suffix = suffix_at == std::string_view::npos ? std::string_view() : rest.substr(suffix_at);
-  rest = rest.substr(0, suffix_at);
-  std::optional<std::string> folder = text::PercentDecodeStrict(folder_address.substr(kFileScheme.size()));
-  std::optional<std::string> relative = text::PercentDecodeStrict(rest);
-  if (!folder || !relative || relative->empty()) return std::nullopt;
-  folder->pop_back();  // the closing "/"
-  if (Exists(*folder + "/" + *relative)) return std::nullopt;
-  std::optional<std::string> real = FindRealCasePath(*folder, *relative);
-  if (!real) return std::nullopt;
-  return std::string(folder_address) + text::PercentEncodePath(*real) + std::string(suffix);
 }
 
 }  // namespace onebook::platform

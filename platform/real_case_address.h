@@ -33,10 +33,8 @@ std::optional<std::string> FindRealCasePath(const std::string& folder, std::stri
 // means no name on, the rest stays as written. Never throws.
 std::string ResolvePathIgnoringCase(std::string_view path);
 
-// For a file:// `address` under `folder_address` (a folder address ending
-// with "/") that names no file as written, the address of the file it
-// means, query and fragment kept. Nothing when the address is outside the
-// folder, names a file as it stands, or means none.
-std::optional<std::string> RealCaseAddress(std::string_view folder_address, std::string_view address);
+// Whether `path` names something on disk exactly as written (a symbolic
+// link counts as itself); never for a path holding a NUL byte.
+bool ExistsAsWritten(const std::string& path);
 
 }  // namespace onebook::platform

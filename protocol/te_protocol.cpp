@@ -5,11 +5,12 @@
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
 #include "archive/zlib_codec.h"
+#include "protocol/address_lookup.h"
 #include "text/ascii.h"
 
 namespace onebook::protocol {
 
-std::string EntryNameOf(std::string_view address) {
+std::string_view EntryTextOf(std::string_view address) {
   // The name follows "ebook" and the slash after it. Only a lower-case
   // "ebook" counts; without one the name starts after "http:", which
   // matches no entry, so such an address serves an empty page.
@@ -17,22 +18,7 @@ std::string EntryNameOf(std::string_view address) {
   constexpr size_t kNoHostStart = 5;
   size_t host = address.find(kHost);
   size_t begin = host == std::string_view::npos ? kNoHostStart : host + kHost.size() + 1;
-  std::string_view rest = begin < address.size() ? address.substr(begin) : std::string_view{};
-
-  // Only "%20" is decoded: page names hold spaces, and the browser escapes
-  // them; every other sequence stays as the archive would have to store it.
-  constexpr std::string_view kEscapedSpace = "%20";
-  std::string name;
-  name.reserve(rest.size());
-  for (size_t i = 0; i < rest.size();) {
-    if (rest.substr(i, kEscapedSpace.size()) == kEscapedSpace) {
-      name += ' ';
-      i += kEscapedSpace.size();
-    } else {
-      name += rest[i++];
-    }
-  }
-  return name;
+  return begin < address.size() ? address.substr(begin) : std::string_view{};
 }
 
 HResult TeProtocol::Start(std::string_view address,
@@ -58,8 +44,12 @@ void TeProtocol::LoadPage(std::string_view address) noexcept {
   // that says what went wrong in place of the one asked for.
   try {
     FUrl.assign(address);
-    name = EntryNameOf(FUrl);
-    FDataStream = std::make_unique<MemoryStream>(lookup_(name));
+    std::optional<std::string> page = FindUnderEntryNames(EntryTextOf(FUrl), [&](const std::string& tried) {
+      name = tried;  // the one a failure names
+      return lookup_(tried);
+    });
+    // No entry of any of its names: an empty page, as for an empty entry.
+    FDataStream = std::make_unique<MemoryStream>(page ? std::move(*page) : std::string());
   } catch (const archive::EZLibError& error) {
     ServeErrorPage(name, "cannot be inflated", "zlib", error.what());
   } catch (const std::exception& error) {
@@ -113,7 +103,7 @@ HResult TeProtocol::Terminate() noexcept {
 }
 
 ProtocolFactory::ProtocolFactory(const archive::BookImage& book)
-    : lookup_([&book](std::string_view name) { return book.FindEntry(name); }) {}
+    : lookup_([&book](std::string_view name) { return book.TryFindEntry(name); }) {}
 
 std::shared_ptr<TeProtocol> ProtocolFactory::CreateInstance() const {
   return std::make_shared<TeProtocol>(lookup_);

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,17 +36,17 @@ namespace onebook::protocol {
 inline constexpr std::string_view kProtocolClassId = "{82184935-B894-4AB2-8590-603BA7D74B71}";
 inline constexpr std::string_view kProtocolClassName = "eProtocol";
 
-// Entry name in, inflated bytes out (empty when the archive has no such
-// entry); may throw archive::EZDecompressionError. BookImage::FindEntry is
-// the one the viewer uses; tests substitute their own.
-using EntryLookup = std::function<std::string(std::string_view name)>;
+// Entry name in, inflated bytes out; nothing when the archive has no such
+// entry. May throw archive::EZDecompressionError. BookImage::TryFindEntry
+// is the one the viewer uses; tests substitute their own.
+using EntryLookup = std::function<std::optional<std::string>(std::string_view name)>;
 
-
-// The entry name a book address asks for: the text after the first
-// lower-case "ebook" and the one character following it (from the sixth
-// character when there is no lower-case "ebook"), with every "%20" turned
-// into a space. Nothing else is decoded and nothing is cut off.
-std::string EntryNameOf(std::string_view address);
+// The text of a book address that names its entry: what follows the first
+// lower-case "ebook" and the one character after it (from the sixth
+// character when there is no lower-case "ebook"). Nothing is decoded and
+// nothing is cut off; the entry is looked up under the names
+// EntryNamesToTry (protocol/address_lookup.h) makes of it.
+std::string_view EntryTextOf(std::string_view address);
 
 class TeProtocol {
  public:
@@ -55,7 +56,8 @@ class TeProtocol {
 
   // Declines an address that is not the book's, leaving the object and the
   // sink untouched. Otherwise keeps the address and the sink, loads the
-  // page, reports all of it to the sink (kWholePageFlags, size of size,
+  // page (the entry found under the first of the address's names that
+  // names one), reports all of it to the sink (kWholePageFlags, size of size,
   // then S_OK) and returns S_OK. A missing entry is served as an empty page;
   // an entry that cannot be inflated as a short error page. A null sink is
   // allowed and simply not called.

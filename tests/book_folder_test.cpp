@@ -12,7 +12,6 @@
 
 #include "archive/book_folder.h"
 #include "platform/file_system.h"
-#include "platform/real_case_address.h"
 #include "tests/support/test_support.h"
 
 namespace onebook::archive {
@@ -136,30 +135,6 @@ TEST(BookFolder, BookmarkInAnEarlierFolderMovesToTheCurrentOne) {
   };
   for (const Case& c : cases) EXPECT_EQ(MoveIntoBookFolder(c.stored, base), c.expected) << c.stored;
   EXPECT_EQ(MoveIntoBookFolder("http://ebook/2.HTM", "http://ebook/"), "http://ebook/2.HTM");
-}
-
-TEST(RealCaseAddress, FindsTheFileAReferenceInOtherLetterCaseMeans) {
-  TemporaryFolder temporary;
-  std::string folder = temporary.path() + "/TMP1 2";
-  testing::WriteTestFile(folder + "/IMAGES/PIC 1.PNG", "x");
-  testing::WriteTestFile(folder + "/INDEX.HTM", "x");
-  testing::WriteTestFile(temporary.path() + "/SECRET.HTM", "x");
-  std::string base = "file://" + temporary.path() + "/TMP1%202/";
-  struct Case {
-    std::string address;
-    std::optional<std::string> expected;
-  } cases[] = {
-      {base + "images/pic%201.png", base + "IMAGES/PIC%201.PNG"},
-      {base + "index.htm#DO#x?y", base + "INDEX.HTM#DO#x?y"},
-      {base + "Index.htm?q=1", base + "INDEX.HTM?q=1"},
-      {base + "INDEX.HTM", std::nullopt},          // right as it stands
-      {base + "missing.htm", std::nullopt},        // no such file in any case
-      {base + "../secret.htm", std::nullopt},      // never out of the folder
-      {base + "images/../index.htm", std::nullopt},
-      {"file://" + temporary.path() + "/secret.htm", std::nullopt},
-      {"http://ebook/index.htm", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(platform::RealCaseAddress(base, c.address), c.expected) << c.address;
 }
 
 }  // namespace

@@ -268,7 +268,8 @@ TEST(OnebookBuild, BuildsABookFromASourceFolder) {
   WriteTestFile(source + "/Chapters/One.htm", "<title>One</title>first");
   WriteTestFile(source + "/BOOK.INI", "[cSettings]\nhome=index.htm\n[PFiles]\nUseTOC=1\n");
   WriteTestFile(source + "/contents.txt",
-                "# contents\nWelcome = index.htm\nChapters\n    One = chapters/one.htm#top\n");
+                "# contents\nWelcome = index.htm\nChapters\n    One = chapters/one.htm#top\n"
+                "    Again = chapters/%4Fne.htm?v1\n");  // found as the viewer finds it
   WriteTestFile(source + "/logo.bmp", "BM fake bitmap");
   std::string viewer = folder.path() + "/viewer";
   WriteTestFile(viewer, testing::FakeViewer());
@@ -278,7 +279,8 @@ TEST(OnebookBuild, BuildsABookFromASourceFolder) {
   ASSERT_EQ(build.status, 0) << build.err;
   EXPECT_EQ(RunOnebook({"list", book}).out, "CHAPTERS/ONE.HTM\nINDEX.HTM\nLOGO.MRVC\nXSE1.MRVC\nXTOC.MRVC\n");
   EXPECT_EQ(RunOnebook({"cat", book, "XSE1.MRVC"}).out, "[cSettings]\r\nhome=index.htm\r\n[PFiles]\r\nUseTOC=1\r\n");
-  EXPECT_EQ(RunOnebook({"toc", book}).out, "0\tWelcome\tindex.htm\n0\tChapters\t\n1\tOne\tchapters/one.htm#top\n");
+  EXPECT_EQ(RunOnebook({"toc", book}).out, "0\tWelcome\tindex.htm\n0\tChapters\t\n1\tOne\tchapters/one.htm#top\n"
+            "1\tAgain\tchapters/%4Fne.htm?v1\n");
   struct stat info {};
   ASSERT_EQ(stat(book.c_str(), &info), 0);
   EXPECT_TRUE(info.st_mode & S_IXUSR);

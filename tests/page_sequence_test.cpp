@@ -130,5 +130,38 @@ TEST(PageSequence, SyncSelectsEveryNodeNamingThePageAndKeepsTheLast) {
   EXPECT_TRUE(SelectionsForSync(damaged, FirstNode(damaged), "X").empty());
 }
 
+TEST(PageSequence, APageNoNodeNamesAsWrittenFindsTheNodeOfItsEntry) {
+  ContentsTree tree = Tree(
+      "Search = search.html\n"
+      "Coffee = caf\xC3\xA9.htm\n"
+      "Escaped = tea%20%26%20cake.htm\n"
+      "Query = page.htm?v1\n"
+      "Page = page.htm\n"
+      "Other = other.htm\n");
+  struct Case {
+    std::string current_page;
+    std::vector<std::string> captions;
+  } cases[] = {
+      {"SEARCH.HTML?Q=WORD", {"Search"}},
+      {"CAF%C3%A9.HTM", {"Coffee"}},
+      {"TEA & CAKE.HTM", {"Escaped"}},
+      // A node naming the page as written wins; without one, every node
+      // naming its entry counts.
+      {"PAGE.HTM?V1", {"Query"}},
+      {"PAGE.HTM", {"Page"}},
+      {"PAGE.HTM?V2", {"Query", "Page"}},
+      {"MISSING.HTM?Q=1", {}},
+      {"?Q=1", {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Captions(NodesNamingPage(tree, c.current_page)), c.captions) << c.current_page;
+    // Sync selects them from elsewhere, and leaves a node of them selected.
+    EXPECT_EQ(Captions(SelectionsForSync(tree, Find(tree, "Other"), c.current_page)), c.captions);
+    if (!c.captions.empty()) {
+      EXPECT_TRUE(SelectionsForSync(tree, Find(tree, c.captions.front()), c.current_page).empty());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace onebook::navigation

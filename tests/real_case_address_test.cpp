@@ -1,5 +1,6 @@
 // The one rule every case-insensitive lookup of a name on disk follows.
 #include "platform/real_case_address.h"
+#include "protocol/address_lookup.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +34,7 @@ TEST(NameIgnoringCase, ExactNameWinsElseTheLowestInByteOrder) {
   EXPECT_EQ(ResolvePathIgnoringCase(folder + "/AB.HTM"), folder + "/AB.htm");
   EXPECT_EQ(ResolvePathIgnoringCase(folder + "/sub/Y.HTM"), folder + "/sub/y.htm");
   const std::string base = "file://" + folder + "/";
-  EXPECT_EQ(RealCaseAddress(base, base + "ab.htm#top"), base + "AB.htm#top");
+  EXPECT_EQ(protocol::RealCaseAddress(base, base + "ab.htm#top"), base + "AB.htm#top");
 }
 
 }  // namespace

@@ -64,6 +64,16 @@ const archive::BookImage& TestBook() {
       {"IMAGES/PIC.JPG", "\xff\xd8 picture"},
       {"PHOTOS\\TREE.JPG", "backslash"},
       {"EMPTY.HTM", ""},
+      // Names as site generators and non-English authors make them.
+      {"_STATIC/STYLE.CSS", "style"},
+      {"CAF\xC3\xA9.PNG", "caf\xC3\xA9"},
+      {"A/B.HTM", "slashed"},
+      {"SEARCH.HTML", "search"},
+      // A name that begins another comes first, as the book writer stores them.
+      {"PAGE.HTM", "page"},
+      {"PAGE.HTM?X=1", "queried name"},
+      {"GONE.CSS", "gone"},
+      {"GONE.CSS?V=1", ""},
   }));
   return book;
 }
@@ -86,10 +96,26 @@ TEST(TeProtocolStart, ServesTheEntryTheAddressNames) {
       {"http://ebook/A%2FB.HTM", "escaped name"},
       {"http://ebook/IMAGES/PIC.JPG", "\xff\xd8 picture"},
       {"http://ebook/PHOTOS/TREE.JPG", ""},
-      {"http://ebook/INDEX.HTM?x=1", ""},
       {"http://ebook/", ""},
       {"http://ebook/EMPTY.HTM", ""},
       {"http://ebook/MISSING.HTM", ""},
+      // A name no entry has is tried again without its query and with every
+      // escape decoded; a name some entry has, even an empty one, wins.
+      {"http://ebook/INDEX.HTM?x=1", "<html>home</html>"},
+      {"http://ebook/_static/style.css?v=3", "style"},
+      {"http://ebook/caf%C3%A9.png", "caf\xC3\xA9"},
+      {"http://ebook/CAF%c3%a9.PNG?x", "caf\xC3\xA9"},
+      {"http://ebook/search.html?q=caf%C3%A9", "search"},
+      {"http://ebook/page.htm?x=1", "queried name"},
+      {"http://ebook/page.htm?x=2", "page"},
+      {"http://ebook/gone.css?v=1", ""},
+      {"http://ebook/gone.css?v=2", "gone"},
+      {"http://ebook/A%2fB.HTM", "escaped name"},
+      {"http://ebook/A%2FB%2EHTM", "slashed"},
+      // Bad input finds nothing, as before.
+      {"http://ebook/%zz.htm", ""},
+      {"http://ebook/INDEX%00.HTM", ""},
+      {"http://ebook/%2E%2E/INDEX.HTM", ""},
   };
   ProtocolFactory factory(TestBook());
   for (const Case& c : cases) {
@@ -104,30 +130,33 @@ TEST(TeProtocolStart, ServesTheEntryTheAddressNames) {
   }
 }
 
-TEST(TeProtocolStart, LooksUpTheNameAfterTheHost) {
+TEST(TeProtocolStart, LooksUpTheNamesAfterTheHostInTurn) {
   struct Case {
     std::string address;
-    std::string name;
+    std::vector<std::string> names;
   };
   const std::vector<Case> cases = {
-      {"http://ebook/INDEX.HTM", "INDEX.HTM"},
-      {"HTTP://EBOOK/INDEX.HTM", "//EBOOK/INDEX.HTM"},
-      {"http://EBOOK/PAGES/ebook.htm", "htm"},
-      {"http://ebook/MY%20PAGE%20TWO.HTM", "MY PAGE TWO.HTM"},
-      {"http://ebook/%2520%%2020.HTM", "%2520% 20.HTM"},
-      {"http://ebook/A%2FB%41.HTM", "A%2FB%41.HTM"},
-      {"http://ebook/PAGE.HTM?q=1#top", "PAGE.HTM?q=1#top"},
-      {"http://ebook/", ""},
+      {"http://ebook/INDEX.HTM", {"INDEX.HTM"}},
+      {"HTTP://EBOOK/INDEX.HTM", {"//EBOOK/INDEX.HTM"}},
+      {"http://EBOOK/PAGES/ebook.htm", {"htm"}},
+      {"http://ebook/MY%20PAGE%20TWO.HTM", {"MY PAGE TWO.HTM"}},
+      {"http://ebook/%2520%%2020.HTM", {"%2520% 20.HTM", "%20% 20.HTM"}},
+      {"http://ebook/A%2FB%41.HTM", {"A%2FB%41.HTM", "A/BA.HTM"}},
+      {"http://ebook/PAGE.HTM?q=1#top", {"PAGE.HTM?q=1#top", "PAGE.HTM"}},
+      {"http://ebook/caf%C3%A9%20au%20lait.png?v=2", {"caf%C3%A9 au lait.png?v=2", "caf\xC3\xA9 au lait.png"}},
+      {"http://ebook/100%.HTM", {"100%.HTM"}},
+      {"http://ebook/A%00.HTM", {"A%00.HTM"}},
+      {"http://ebook/", {""}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);
     std::vector<std::string> asked;
-    TeProtocol protocol([&](std::string_view name) {
+    TeProtocol protocol([&](std::string_view name) -> std::optional<std::string> {
       asked.emplace_back(name);
-      return std::string();
+      return std::nullopt;
     });
     EXPECT_EQ(protocol.Start(c.address, nullptr), S_OK);
-    EXPECT_THAT(asked, ElementsAre(c.name));
+    EXPECT_EQ(asked, c.names);
   }
 }
 

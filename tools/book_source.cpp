@@ -6,6 +6,7 @@
 #include "contents/contents_text.h"
 #include "contents/contents_writer.h"
 #include "platform/file_system.h"
+#include "protocol/address_lookup.h"
 #include "sources/generated_settings.h"
 #include "text/ascii.h"
 
@@ -50,7 +51,10 @@ sources::SourceBook ReadBookSource(const std::string& source_folder, const std::
     for (const auto& entry : book.entries) names.insert(entry.name);
     std::string stream = contents::WriteContentsStream(contents::ParseContentsText(
         platform::ReadWholeFile(contents_file), [&](std::string_view page) {
-          return names.count(text::UpperCaseAscii(page)) != 0;
+          // Found as the viewer finds it: "search.html?q=x" and
+          // "caf%C3%A9.htm" name pages too.
+          return protocol::FindUnderEntryNames(
+              page, [&](const std::string& name) { return names.count(text::UpperCaseAscii(name)) != 0; });
         }));
     book.entries.push_back({std::string(archive::kContentsEntry), [stream] { return stream; }});
   }

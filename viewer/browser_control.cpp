@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "navigation/link_commands.h"
-#include "platform/real_case_address.h"
+#include "protocol/address_lookup.h"
 #include "protocol/book_address.h"
 #include "protocol/content_type.h"
 #include "text/ascii.h"
@@ -309,7 +309,7 @@ gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gcha
   // file: load the file instead of showing an error.
   auto* control = static_cast<BrowserControl*>(self);
   if (control->book_folder_.empty() || failing_uri == nullptr) return FALSE;
-  std::optional<std::string> real = platform::RealCaseAddress(control->book_folder_, failing_uri);
+  std::optional<std::string> real = protocol::RealCaseAddress(control->book_folder_, failing_uri);
   if (!real) return FALSE;
   control->load_redirected_ = true;
   webkit_web_view_load_uri(view, real->c_str());

@@ -14,7 +14,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/real_case_address.h"
+#include "protocol/address_lookup.h"
 #include "protocol/book_address.h"
 
 namespace {
@@ -32,7 +32,7 @@ gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
     // main-frame load here stalls it.
     const char* page_uri = webkit_web_page_get_uri(page);
     if (page_uri != nullptr && std::strcmp(page_uri, uri) == 0) return FALSE;
-    if (auto real = onebook::platform::RealCaseAddress(g_book_folder, uri))
+    if (auto real = onebook::protocol::RealCaseAddress(g_book_folder, uri))
       webkit_uri_request_set_uri(request, real->c_str());
   }
   return FALSE;  // let the request go on
