@@ -10,6 +10,7 @@
 
 #include "archive/book_image.h"
 #include "archive/zlib_codec.h"
+#include "protocol/content_type.h"
 #include "tests/support/test_support.h"
 
 namespace onebook::protocol {
@@ -158,6 +159,21 @@ TEST(TeProtocolStart, LooksUpTheNamesAfterTheHostInTurn) {
     EXPECT_EQ(protocol.Start(c.address, nullptr), S_OK);
     EXPECT_EQ(asked, c.names);
   }
+}
+
+TEST(ContentTypeForName, ByExtensionInAnyCaseAndNoneForTheUnknown) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"INDEX.HTM", "text/html"},          {"_static/app.mjs", "text/javascript"},
+      {"data.json", "application/json"},   {"fonts/Lato.WOFF2", "font/woff2"},
+      {"f.woff", "font/woff"},             {"f.ttf", "font/ttf"},
+      {"f.otf", "font/otf"},               {"page.xhtml", "application/xhtml+xml"},
+      {"feed.xml", "application/xml"},     {"m.wasm", "application/wasm"},
+      {"v.webm", "video/webm"},            {"v.mp4", "video/mp4"},
+      {"a.ogg", "audio/ogg"},              {"a.mp3", "audio/mpeg"},
+      {"style.css?v=3", "text/css"},       {"README", ""},
+      {"archive.tar.zst", ""},             {"dir.d/file", ""},
+  };
+  for (auto [name, type] : cases) EXPECT_EQ(ContentTypeForName(name), type) << name;
 }
 
 TEST(TeProtocolRead, ReturnsFalseExactlyWhenThePageIsHandedOut) {
