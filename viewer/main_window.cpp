@@ -22,7 +22,8 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   Panel2.set_size_request(240, -1);
   Panel2.set_no_show_all(true);  // the left area is hidden at start
   Splitter1.pack1(Panel2, false, false);
-  Splitter1.pack2(browser_->widget(), true, true);
+  browser_frame_.pack_start(browser_->widget(), Gtk::PACK_EXPAND_WIDGET);
+  Splitter1.pack2(browser_frame_, true, true);
   BuildToolbar();
   layout_.pack_start(Panel1, Gtk::PACK_SHRINK);
   layout_.pack_start(Splitter1, Gtk::PACK_EXPAND_WIDGET);

@@ -31,6 +31,7 @@
 #include "settings/text_encoding.h"
 #include "settings/window_layout.h"
 #include "viewer/browser_control.h"
+#include "viewer/browser_frame.h"
 #include "viewer/interval_timer.h"
 #include "navigation/page_sequence.h"
 #include "viewer/toolbar.h"
@@ -219,6 +220,7 @@ class TBB1 : public Gtk::Window {
   Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box Panel1{Gtk::ORIENTATION_HORIZONTAL};  // the toolbar panel
   Gtk::Fixed toolbar_buttons_;                   // the buttons, placed by pixel
+  BrowserFrame browser_frame_;                   // holds the web view
   Glib::RefPtr<Gtk::CssProvider> panel_colour_ = Gtk::CssProvider::create();
   std::unique_ptr<BrowserControl> browser_;
   std::unique_ptr<about::TBB2> BB2_;

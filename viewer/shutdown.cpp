@@ -44,7 +44,7 @@ void TBB1::FormDestroy() {
   // files or pages while they are withdrawn.
   if (browser_) {
     browser_->Stop();
-    Splitter1.remove(browser_->widget());
+    browser_frame_.remove(browser_->widget());
     browser_.reset();
   }
   if (!settings_.options.given) return;  // start-up chose no serving mode

@@ -118,6 +118,26 @@ TEST(FolderMode, ShowsTheBookFromAPrivateFolderWhateverTheLetterCaseOfItsReferen
   EXPECT_TRUE(temporary.Names().empty());
 }
 
+TEST(FolderMode, ATallFirstPageLeavesTheWindowTheBooksSize) {
+  TemporaryFolderOverride temporary;
+  std::string tall = "<title>Tall</title>";
+  for (int line = 0; line < 300; ++line) tall += "<p>line</p>";
+  // Fixed and sizeable borders: the page loads before the window shows, and
+  // a fixed window takes the size its contents ask for.
+  for (char border : {'1', '2'}) {
+    std::string options = std::string(kFolderModeOptions) + "0000000000" + border + "0";
+    auto book = archive::BookImage::FromBytes(testing::Book(
+        {{"XSE1.MRVC", "[cSettings]\r\nDATA=" + options + "\r\nhome=index.htm\r\n[cEve]\r\nwidth=700\r\nheight=500\r\n"},
+         {"INDEX.HTM", tall}}));
+    OpenWindow open(book);
+    ASSERT_EQ(open.Script("document.title"), "Tall");
+    ASSERT_TRUE(PumpUntil([&] { return open.window.get_mapped(); }));
+    PumpUntil([] { return false; }, 0.2);
+    EXPECT_EQ(open.window.get_window()->get_width(), 700) << border;
+    EXPECT_EQ(open.window.get_window()->get_height(), 500) << border;
+  }
+}
+
 TEST(FolderMode, FolderIsRemovedAfterAStartUpError) {
   TemporaryFolderOverride temporary;
   std::string image = testing::Book({{"XSE1.MRVC", std::string("[cSettings]\r\nDATA=") + kFolderModeOptions +
