@@ -45,6 +45,9 @@ Glib::RefPtr<Gdk::Pixbuf> WithTransparentBackground(const Glib::RefPtr<Gdk::Pixb
   return picture->add_alpha(true, pixel[0], pixel[1], pixel[2]);
 }
 
+// The built-in pictures' background colour.
+constexpr guint8 kMagenta[] = {0xFF, 0x00, 0xFF};
+
 }  // namespace
 
 // --- ToolbarButton ------------------------------------------------------------
@@ -170,7 +173,11 @@ namespace {
 Glib::RefPtr<Gdk::Pixbuf> DrawPicture(int size, const std::function<void(const Cairo::RefPtr<Cairo::Context>&)>& draw) {
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, size, size);
   auto cr = Cairo::Context::create(surface);
-  cr->set_source_rgb(1, 0, 1);  // the magenta background
+  // Pixels either of the picture or of the background, never a blend of
+  // both: a blended edge would keep a magenta tint where the background
+  // turns transparent.
+  cr->set_antialias(Cairo::ANTIALIAS_NONE);
+  cr->set_source_rgb(kMagenta[0] / 255.0, kMagenta[1] / 255.0, kMagenta[2] / 255.0);
   cr->paint();
   cr->set_line_width(1.5);
   draw(cr);
@@ -288,7 +295,9 @@ void TBB1::BuildToolbar() {
     button.set_no_show_all(true);
     toolbar_buttons_.put(button, 0, kButtonTop);
   }
-  Image1.set_picture(BuiltInLogoPicture());
+  // Magenta is the built-in logo's transparent colour, as it is the
+  // buttons': the logo stands on the toolbar's own colour.
+  Image1.set_picture(BuiltInLogoPicture()->add_alpha(true, kMagenta[0], kMagenta[1], kMagenta[2]));
   Image1.set_size_request(48, 50);
   Image1.signal_click().connect([this] { Image1Click(); });
   Panel1.set_size_request(-1, 50);

@@ -17,8 +17,10 @@
 namespace onebook::viewer {
 namespace {
 
+using testing::CountPixels;
 using testing::MessageBoxAnswerer;
 using testing::PumpUntil;
+using testing::WidgetPixels;
 using testing::SolidBitmap;
 
 // An option string: every position "0" except a sizeable, centred window
@@ -177,6 +179,17 @@ TEST(Toolbar, TheLogoIsLoadedStretchedHiddenOrBuiltIn) {
   EXPECT_FALSE(hidden.window.Image1.get_visible());
   ShownWindow built_in(BookWith(Options({{16, '0'}}), ""));
   EXPECT_EQ(built_in.window.Image1.picture()->get_width(), 32);
+}
+
+TEST(Toolbar, TheBuiltInLogosMagentaIsTransparent) {
+  ShownWindow built_in(BookWith(Options({}), "[cTool]\r\nbgColor=$E0E0E0\r\n"));
+  ASSERT_TRUE(PumpUntil([&] { return CountPixels(WidgetPixels(built_in.window.Image1), 0xE0, 0xE0, 0xE0) > 0; }));
+  auto logo = WidgetPixels(built_in.window.Image1);
+  EXPECT_EQ(CountPixels(logo, 0xFF, 0x00, 0xFF, 60), 0);  // no magenta, not even blended at an edge
+  EXPECT_GT(CountPixels(logo, 26, 77, 153, 20), 100);     // the book drawn on the toolbar's colour
+  // A logo from the book shows as it is, magenta included.
+  ShownWindow loaded(BookWith(Options({{16, '1'}}), "", {{"LOGO.MRVC", SolidBitmap(30, 20, 0xFF, 0x00, 0xFF)}}));
+  ASSERT_TRUE(PumpUntil([&] { return CountPixels(WidgetPixels(loaded.window.Image1), 0xFF, 0x00, 0xFF) == 30 * 20; }));
 }
 
 TEST(Toolbar, ClickingTheLogoOpensTheLogoAddress) {

@@ -82,6 +82,36 @@ void ClickAt(Gtk::Widget& widget, double x, double y) {
   }
 }
 
+Glib::RefPtr<Gdk::Pixbuf> ScreenPixels(int x, int y, int width, int height) {
+  auto display = Gdk::Display::get_default();
+  display->sync();  // everything asked of the server so far is done
+  return Gdk::Pixbuf::create(display->get_default_screen()->get_root_window(), x, y, width, height);
+}
+
+Glib::RefPtr<Gdk::Pixbuf> WidgetPixels(Gtk::Widget& widget) {
+  int x = 0, y = 0;
+  Gtk::Widget* toplevel = widget.get_toplevel();
+  widget.translate_coordinates(*toplevel, 0, 0, x, y);
+  Gdk::Display::get_default()->sync();
+  return Gdk::Pixbuf::create(toplevel->get_window(), x, y, widget.get_allocated_width(), widget.get_allocated_height());
+}
+
+int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int red, int green, int blue, int tolerance) {
+  if (!pixels) return 0;
+  int count = 0;
+  const int channels = pixels->get_n_channels();
+  for (int y = 0; y < pixels->get_height(); ++y) {
+    const guint8* row = pixels->get_pixels() + static_cast<ptrdiff_t>(y) * pixels->get_rowstride();
+    for (int x = 0; x < pixels->get_width(); ++x) {
+      const guint8* pixel = row + x * channels;
+      if (std::abs(pixel[0] - red) <= tolerance && std::abs(pixel[1] - green) <= tolerance &&
+          std::abs(pixel[2] - blue) <= tolerance)
+        ++count;
+    }
+  }
+  return count;
+}
+
 MessageBoxAnswerer::MessageBoxAnswerer() {
   poll_ = Glib::signal_timeout().connect(
       [this] {

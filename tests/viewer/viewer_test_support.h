@@ -38,6 +38,13 @@ class EnvironmentOverride {
 // A reader's click with the first button at (x, y) of `widget`'s window,
 // as the display delivers it: the page sees a trusted click.
 void ClickAt(Gtk::Widget& widget, double x, double y);
+// What the screen shows in a rectangle of the root window, or in a widget's
+// place, read back from the X server as it stands: no event runs meanwhile.
+Glib::RefPtr<Gdk::Pixbuf> ScreenPixels(int x, int y, int width, int height);
+Glib::RefPtr<Gdk::Pixbuf> WidgetPixels(Gtk::Widget& widget);
+// How many of `pixels` are (red, green, blue), give or take `tolerance` in
+// each channel.
+int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int red, int green, int blue, int tolerance = 8);
 
 // Answers every message box that opens while it lives with OK, recording
 // each box's title and text.
