@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     viewer::ApplicationTitle() = "eBook";
     viewer::TBB1 window(*book, argument1, g_run.extension->path(), &pictures);
     g_run.window = &window;
+    if (splash) splash->StayAbove(window);
     // For start-up measurements: close once the first page has completed.
     if (const char* quit = std::getenv("ONEBOOK_QUIT_AFTER_FIRST_PAGE"); quit && std::string(quit) == "1") {
       auto& browser = window.WebBrowser1();

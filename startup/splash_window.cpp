@@ -6,6 +6,11 @@
 
 namespace onebook::startup {
 
+namespace {
+// How long RepaintNow waits for the splash to be drawn.
+constexpr gint64 kLongestFirstDrawMicroseconds = 1000000;
+}  // namespace
+
 TSplashScreen::TSplashScreen(const archive::BookImage& book,
                              const std::function<void(const std::string&)>& report_error,
                              settings::PicturePixelBudget* pictures) {
@@ -37,6 +42,11 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
   } catch (const std::exception& error) {
     report_error(error.what());
   }
+}
+
+TSplashScreen::~TSplashScreen() {
+  timer_.disconnect();
+  above_.disconnect();
 }
 
 void TSplashScreen::FormCreate(const archive::BookImage& book, settings::PicturePixelBudget& pictures) {
@@ -78,19 +88,39 @@ std::unique_ptr<TSplashScreen> TSplashScreen::ShowIfWanted(
 
 void TSplashScreen::RepaintNow() {
   if (!get_visible()) return;
-  // Let the window be mapped and drawn before the main window is built,
-  // which takes a while and shows nothing until it is done.
-  get_display()->sync();
+  // Building the main window takes a while and runs no event, so the
+  // splash must be on screen before it starts. GTK draws a window only from
+  // its main loop, once the window is mapped: run the loop until the
+  // picture has been drawn, for a second at most.
+  bool drawn = false;
+  sigc::connection drawing = signal_draw().connect(
+      [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
+        drawn = true;
+        return false;
+      },
+      true);
   auto context = Glib::MainContext::get_default();
-  for (int round = 0; round < 50 && !get_mapped() && context->pending(); ++round) context->iteration(false);
-  if (auto window = get_window()) window->process_updates(true);
-  get_display()->flush();
+  const gint64 deadline = g_get_monotonic_time() + kLongestFirstDrawMicroseconds;
+  while (!drawn && !closed_ && g_get_monotonic_time() < deadline)
+    if (!context->iteration(false)) g_usleep(1000);
+  drawing.disconnect();
+  // The drawing reaches the screen now, not at the next event.
+  get_display()->sync();
+}
+
+void TSplashScreen::StayAbove(Gtk::Window& window) {
+  above_.disconnect();
+  above_ = window.signal_map_event().connect([this](GdkEventAny*) {
+    if (!closed_ && get_window()) get_window()->raise();
+    return false;
+  });
 }
 
 void TSplashScreen::Timer1Timer() {
   if (closed_) return;
   closed_ = true;
   timer_.disconnect();
+  above_.disconnect();
   hide();
 }
 

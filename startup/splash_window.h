@@ -23,6 +23,7 @@ class TSplashScreen : public Gtk::Window {
   // when one is given.
   TSplashScreen(const archive::BookImage& book, const std::function<void(const std::string&)>& report_error,
                 settings::PicturePixelBudget* pictures = nullptr);
+  ~TSplashScreen() override;
 
   // The splash a book asks for, shown centred; nothing when its display
   // time entry is empty.
@@ -32,6 +33,10 @@ class TSplashScreen : public Gtk::Window {
 
   // Draws the picture at once, before the main window is built.
   void RepaintNow();
+  // Keeps the splash above `window`, which opens after it: where no window
+  // manager keeps the splash above other windows, the splash is raised
+  // again each time `window` is mapped, until the splash closes.
+  void StayAbove(Gtk::Window& window);
   // The timer's tick: the splash goes away for good.
   void Timer1Timer();
 
@@ -48,6 +53,7 @@ class TSplashScreen : public Gtk::Window {
   void FormCreate(const archive::BookImage& book, settings::PicturePixelBudget& pictures);
 
   sigc::connection timer_;
+  sigc::connection above_;  // StayAbove's watch of the main window
   int64_t interval_ = 0;
   bool closed_ = false;
 };

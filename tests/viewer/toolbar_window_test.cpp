@@ -276,6 +276,27 @@ TEST(SplashWindow, ShowsItsPictureCentredAboveAndClosesAfterItsTime) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST(SplashWindow, ItsPictureIsOnScreenBeforeAnyEventRunsAndStaysAboveTheMainWindow) {
+  auto book = archive::BookImage::FromBytes(
+      testing::Book({{"XSEI.MRVC", "2"}, {"XSE0.MRVC", SolidBitmap(60, 40, 0, 160, 0)}}));
+  auto splash = startup::TSplashScreen::ShowIfWanted(book, [](const std::string&) {});
+  ASSERT_TRUE(splash);
+  splash->RepaintNow();
+  // Building the main window runs no event: the screen shows whatever
+  // RepaintNow left there.
+  const int x = (1280 - 60) / 2, y = (1024 - 40) / 2;
+  EXPECT_EQ(CountPixels(testing::ScreenPixels(x, y, 60, 40), 0, 160, 0), 60 * 40);
+
+  // The main window opens over the splash's place, later; with no window
+  // manager to keep the splash above, the splash raises itself again.
+  TBB1 window(book, "", testing::ExtensionFolder());
+  splash->StayAbove(window);
+  window.show();
+  ASSERT_TRUE(PumpUntil([&] { return window.get_mapped(); }));
+  PumpUntil([] { return false; }, 0.3);
+  EXPECT_EQ(CountPixels(testing::ScreenPixels(x, y, 60, 40), 0, 160, 0), 60 * 40);
+}
+
 TEST(SplashWindow, NoTimeNoSplashBadTimeReportedMissingPictureClosesAtOnce) {
   std::vector<std::string> errors;
   auto report = [&](const std::string& text) { errors.push_back(text); };
