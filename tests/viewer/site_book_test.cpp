@@ -1,8 +1,8 @@
 // A site as documentation generators make it (tests/fixtures/sphinx-like-site),
 // built with `onebook build` and read in both serving modes: style sheets
-// and scripts asked for with a "?v=" query, a script fetching JSON with a
-// query, a picture whose name is not ASCII, and a search page that reads its
-// own query and loads its index.
+// and scripts asked for with a query ("?v=3", "?build=7"), a script reading
+// JSON with a query, a picture whose name is not ASCII, and a search page
+// that reads its own query and loads its index.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -53,10 +53,12 @@ TEST(SiteBook, ReadsTheSameInMemoryAndInBookFolderMode) {
     EXPECT_EQ(script("getComputedStyle(document.body).backgroundColor"), "rgb(250, 240, 230)");
     EXPECT_EQ(script("document.body.dataset.script"), "ran");
     EXPECT_TRUE(shows("picture.complete && picture.naturalWidth == 16"));
-    // A page's fetch() of its own book, with a query; a file in the book
-    // folder may not read another file, as the web view rules for files.
+    // A page's fetch() and XMLHttpRequest of its own book, with a query; a
+    // file in the book folder may not read another file, as the web view
+    // rules for files.
     if (!folder_mode) {
       EXPECT_TRUE(shows("data.textContent == 'hello from data.json 1,2,3'"));
+      EXPECT_TRUE(shows("requested.textContent == 'hello from data.json'"));
     }
 
     // The search form opens search.html?q=coffee, which reads its query,
