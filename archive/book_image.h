@@ -42,12 +42,12 @@ class BookImage {
   // compared upper-cased); empty when there is none. Throws
   // EZDecompressionError when the entry's payload cannot be inflated.
   std::string FindEntry(std::string_view name) const;
-  // The same, but nothing when there is no such entry, so that an absent
-  // entry can be told from an empty one.
-  std::optional<std::string> TryFindEntry(std::string_view name) const;
   // The same into `buffer`, whose storage is reused from call to call: the
   // entry is the returned view of it, valid until the buffer changes.
   std::string_view FindEntry(std::string_view name, std::string& buffer) const;
+  // Like FindEntry, but nothing when there is no such entry, so that an
+  // absent entry can be told from an empty one.
+  std::optional<std::string> TryFindEntry(std::string_view name) const;
 
   // The entry names in archive order, as the entry scan reports them.
   void ForEachEntryName(const std::function<void(std::string_view)>& visit) const;
