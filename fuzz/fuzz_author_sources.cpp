@@ -19,6 +19,7 @@
 #include "sources/source_book.h"
 #include "sources/zip_archive.h"
 #include "text/ascii.h"
+#include "text/character_references.h"
 
 namespace onebook::fuzzing {
 namespace {
@@ -55,7 +56,7 @@ void ReadAsMarkup(std::string_view bytes) {
     for (const SitemapTopic& topic : item.topics) CheckInsideTheBook("", topic.local);
   PackagePathOfContainer(bytes);
   EncryptsMoreThanFonts(bytes);
-  if (settings::IsValidUtf8(bytes)) FUZZ_CHECK(settings::IsValidUtf8(DecodeCharacterReferences(bytes)));
+  if (settings::IsValidUtf8(bytes)) FUZZ_CHECK(settings::IsValidUtf8(text::DecodeCharacterReferences(bytes)));
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ class TextCapture {
     }
     return false;
   }
-  std::string Text() const { return CollapseWhiteSpace(text_); }
+  std::string Text() const { return text::CollapseWhiteSpace(text_); }
 
  private:
   std::string element_;

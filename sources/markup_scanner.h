@@ -60,17 +60,4 @@ class MarkupScanner {
 // "dc:title".
 std::string_view LocalName(std::string_view name);
 
-// "&amp;", "&#233;", "&#xE9;" and the named character references of HTML 4
-// turned into their characters, written as UTF-8. A reference that names
-// no character is left as written.
-std::string DecodeCharacterReferences(std::string_view text);
-
-// Runs of blanks and line breaks made one blank, and none at either end:
-// how a caption written over several lines of markup reads.
-std::string CollapseWhiteSpace(std::string_view text);
-
-// One code point as UTF-8; a surrogate, zero or anything past U+10FFFF
-// becomes U+FFFD.
-void AppendUtf8(std::string& out, unsigned long code_point);
-
 }  // namespace onebook::sources

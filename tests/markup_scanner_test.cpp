@@ -38,21 +38,6 @@ TEST(MarkupScanner, ReadsTagsAttributesAndTextForgivingly) {
                 "text:if (a<b) document.write('<a href=x>')", "</script>", "<a href=cut>"}));
 }
 
-TEST(MarkupScanner, DecodesCharacterReferences) {
-  struct Case {
-    const char* written;
-    const char* decoded;
-  } cases[] = {
-      {"a &amp; b &lt;&gt;&quot;&apos;", "a & b <>\"'"},
-      {"caf&eacute; caf&#233; caf&#xE9; caf&#XE9;", "caf\u00e9 caf\u00e9 caf\u00e9 caf\u00e9"},
-      {"&nbsp;&yuml;&Alpha;&omega;&sigmaf;&rsquo;&euro;&diams;", "\u00a0\u00ff\u0391\u03c9\u03c2\u2019\u20ac\u2666"},
-      {"&#0;&#xD800;&#x110000;&#99999999999;", "\ufffd\ufffd\ufffd\ufffd"},
-      {"&unknown; &amp &#; &#x; & alone &EACUTE;", "&unknown; &amp &#; &#x; & alone &EACUTE;"},
-  };
-  for (const Case& c : cases) EXPECT_EQ(DecodeCharacterReferences(c.written), c.decoded) << c.written;
-  EXPECT_EQ(CollapseWhiteSpace("\n  Two\t\r\n words  "), "Two words");
-}
-
 TEST(PageReferences, ReadsEveryKindOfReference) {
   std::string page =
       "<a href='a.htm'>x</a><AREA HREF=map.htm><link rel=stylesheet href=s.css>"

@@ -12,6 +12,9 @@ namespace onebook::text {
 
 constexpr bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 constexpr bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// The white space of HTML and XML markup: blank, tab, line feed, carriage
+// return and form feed.
+constexpr bool IsMarkupSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 
 // One unsigned comparison each: the search folds every byte of every page
 // through these.
@@ -54,6 +57,10 @@ std::string EscapeBytes(std::string_view bytes);
 // Every occurrence of `from` replaced by `to`, left to right; the inserted
 // text is not searched again.
 std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to);
+
+// Runs of markup white space made one blank, and none at either end: how
+// text written over several lines of markup reads.
+std::string CollapseWhiteSpace(std::string_view text);
 
 // Text made safe to stand in HTML, between tags or in a quoted attribute:
 // "&", "<", ">", '"' and "'" written as character references.
