@@ -4,7 +4,10 @@
 #include <optional>
 
 #include "archive/book_image.h"
+#include "archive/zlib_codec.h"
+#include "search/hit_context.h"
 #include "text/ascii.h"
+#include "text/character_references.h"
 
 namespace onebook::search {
 namespace {
@@ -42,6 +45,14 @@ class AtScopeExit {
   Action action_;
 };
 
+// How a result is listed: its title as the reader sees it, character
+// references decoded. A page without a title is listed under its entry
+// name, which is no HTML and is shown as it is.
+std::string ResultCaption(const PageMatch& match, const settings::BookTextEncoding& encoding) {
+  std::string caption = encoding.ToDisplay(match.caption);
+  return match.caption == match.name ? caption : text::DecodeCharacterReferences(caption);
+}
+
 void SetWindowCursor(Gtk::Window& window, std::optional<Gdk::CursorType> cursor) {
   Glib::RefPtr<Gdk::Window> gdk_window = window.get_window();
   if (!gdk_window) return;
@@ -73,6 +84,9 @@ SearchPanel::SearchPanel(const archive::BookImage& book) : Gtk::Box(Gtk::ORIENTA
   // Typing in the list would open GTK's search pop-up over the results.
   SearchTree.set_enable_search(false);
   SearchTree.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
+  // Each result tells, on hovering, what its page says where the query stands.
+  SearchTree.set_has_tooltip(true);
+  SearchTree.signal_query_tooltip().connect(sigc::mem_fun(*this, &SearchPanel::OnResultTooltip));
   results_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
   results_scroller.set_shadow_type(Gtk::SHADOW_IN);
   results_scroller.add(SearchTree);
@@ -99,6 +113,8 @@ void SearchPanel::SetCaptions(const std::array<std::string, kTextCount>& texts,
   Button1.set_label(search_caption);
   Label2.set_text(texts[3]);
   SpeedButton10.set_tooltip_text(texts[4]);
+  // Read out as what it does, not as its "X".
+  SpeedButton10.get_accessible()->set_name(texts[4]);
 }
 
 void SearchPanel::ClearResults() {
@@ -109,6 +125,42 @@ void SearchPanel::ClearResults() {
 void SearchPanel::AppendResult(const std::string& caption, const std::string& name) {
   (*results_->append())[columns_.caption] = caption;
   ResultNames.push_back(name);
+}
+
+Glib::ustring SearchPanel::ResultTooltip(int row) {
+  if (row < 0 || static_cast<std::size_t>(row) >= ResultNames.size()) return {};
+  Gtk::TreeModel::Row result = results_->children()[static_cast<unsigned>(row)];
+  Glib::ustring tooltip = result[columns_.tooltip];
+  if (!tooltip.empty()) return tooltip;
+  const std::string& name = ResultNames[static_cast<std::size_t>(row)];
+  tooltip = "<b>" + Glib::Markup::escape_text(result[columns_.caption]) + "</b>";
+  try {
+    std::string page = encoding_.ToDisplay(book_.FindEntry(name));
+    HitContext context = TextAroundFirstHit(ReadableText(page, name), results_query_);
+    if (!context.before.empty() || !context.hit.empty() || !context.after.empty()) {
+      tooltip += "\n" + Glib::Markup::escape_text(context.before);
+      // The page marks its hits in the same colours.
+      if (!context.hit.empty())
+        tooltip += "<span background=\"#ffff00\" foreground=\"#000000\">" + Glib::Markup::escape_text(context.hit) +
+                   "</span>";
+      tooltip += Glib::Markup::escape_text(context.after);
+    }
+  } catch (const archive::EZDecompressionError&) {
+    // A page that cannot be inflated has no words to show; its caption
+    // stands alone, and opening it reports the damage.
+  }
+  result[columns_.tooltip] = tooltip;
+  return tooltip;
+}
+
+bool SearchPanel::OnResultTooltip(int x, int y, bool keyboard_tooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
+  Gtk::TreeModel::Path path;
+  if (!SearchTree.get_tooltip_context_path(x, y, keyboard_tooltip, path) || path.empty()) return false;
+  Glib::ustring markup = ResultTooltip(path[0]);
+  if (markup.empty()) return false;
+  tooltip->set_markup(markup);
+  SearchTree.set_tooltip_row(tooltip, path);
+  return true;
 }
 
 int SearchPanel::SelectedIndex() {
@@ -176,6 +228,7 @@ void SearchPanel::Button1Click() {
 
   Gtk::Window* window = dynamic_cast<Gtk::Window*>(get_toplevel());
   ClearResults();
+  results_query_ = std::string(text::TrimControlAndBlank(Edit1.get_text().raw()));
   Button1.set_sensitive(false);
   if (window != nullptr) SetWindowCursor(*window, Gdk::WATCH);
   Label3.set_text("Searching...");
@@ -191,7 +244,7 @@ void SearchPanel::Button1Click() {
     try {
       SearchAllPages(
           book_, query,
-          [this](const PageMatch& match) { AppendResult(encoding_.ToDisplay(match.caption), match.name); },
+          [this](const PageMatch& match) { AppendResult(ResultCaption(match, encoding_), match.name); },
           [window] {
             HandlePendingEvents();
             if (window != nullptr && !window->get_visible()) throw SearchAbandoned{};
@@ -210,7 +263,7 @@ void SearchPanel::SearchTreeClick() {
   int index = SelectedIndex();
   if (index < 0 || static_cast<std::size_t>(index) >= ResultNames.size()) return;
   std::string name(text::TrimControlAndBlank(ResultNames[static_cast<std::size_t>(index)]));
-  if (OnOpenResult) OnOpenResult(name);
+  if (OnOpenResult) OnOpenResult(name, results_query_);
 }
 
 }  // namespace onebook::search

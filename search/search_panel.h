@@ -31,7 +31,8 @@ class SearchPanel : public Gtk::Box {
   // What the panel tells its window.
   std::function<void()> OnClose;                                // the "X" button
   std::function<void()> OnFindInPage;                           // Button2
-  std::function<void(const std::string& entry_name)> OnOpenResult;  // a result clicked
+  // A result clicked, with the query that found it (UTF-8, trimmed).
+  std::function<void(const std::string& entry_name, const std::string& query)> OnOpenResult;
   std::function<void(const std::string& message)> OnError;      // a search that failed
 
   // How the book's texts become UTF-8, and what the pages' code page is.
@@ -52,6 +53,10 @@ class SearchPanel : public Gtk::Box {
   // Adds one result at the end: `caption` (UTF-8) in the list, `name` (the
   // entry's name) in ResultNames, so row i always belongs to name i.
   void AppendResult(const std::string& caption, const std::string& name);
+  // The tooltip of result `row`, as markup: its caption, and the words
+  // around the first hit on its page with the hit marked. Made when first
+  // asked for; empty for a row that does not exist.
+  Glib::ustring ResultTooltip(int row);
   std::size_t ResultCount() const { return ResultNames.size(); }
   // The selected row's number, or -1 when no row is selected.
   int SelectedIndex();
@@ -79,9 +84,15 @@ class SearchPanel : public Gtk::Box {
  private:
   void ConnectHandlers();
 
+  bool OnResultTooltip(int x, int y, bool keyboard_tooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
+
   struct ResultColumns : Gtk::TreeModelColumnRecord {
-    ResultColumns() { add(caption); }
+    ResultColumns() {
+      add(caption);
+      add(tooltip);
+    }
     Gtk::TreeModelColumn<Glib::ustring> caption;
+    Gtk::TreeModelColumn<Glib::ustring> tooltip;  // markup; empty until first shown
   };
   ResultColumns columns_;
   Glib::RefPtr<Gtk::ListStore> results_;
@@ -89,6 +100,7 @@ class SearchPanel : public Gtk::Box {
   const archive::BookImage& book_;
   settings::BookTextEncoding encoding_;
   bool search_running_ = false;  // an all-pages search is under way
+  std::string results_query_;    // the query, as typed and trimmed, that found the results listed
   // What one search of all pages learns, kept for the next (bounded).
   PageSearchCache search_cache_;
 };

@@ -214,6 +214,7 @@ navigation::NavigationRequester BrowserControl::RequesterOf(WebKitNavigationActi
 
 void BrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self) {
   auto* control = static_cast<BrowserControl*>(self);
+  if (event == WEBKIT_LOAD_STARTED) control->OnMainLoadStarted();
   if (event == WEBKIT_LOAD_COMMITTED) {
     // A new document in the main frame: its frames are still to come.
     control->has_document_ = true;
@@ -226,6 +227,7 @@ void BrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, g
     control->load_redirected_ = false;
     return;
   }
+  if (event == WEBKIT_LOAD_FINISHED) control->OnMainLoadFinished();
   if (event == WEBKIT_LOAD_FINISHED && control->DocumentComplete) {
     const char* uri = webkit_web_view_get_uri(view);
     control->DocumentComplete(ToViewerAddress(uri ? uri : ""));
@@ -305,9 +307,11 @@ void BrowserControl::OnInitializeWebExtensions(WebKitWebContext* context, gpoint
 
 gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError*,
                                       gpointer self) {
+  auto* control = static_cast<BrowserControl*>(self);
+  // The page shown stays; it is not the one the hits were meant for.
+  if (control->hits_state_ == HitsState::kLoading) control->HideHits();
   // A page of the book folder asked for in another letter case than its
   // file: load the file instead of showing an error.
-  auto* control = static_cast<BrowserControl*>(self);
   if (control->book_folder_.empty() || failing_uri == nullptr) return FALSE;
   std::optional<std::string> real = protocol::RealCaseAddress(control->book_folder_, failing_uri);
   if (!real) return FALSE;

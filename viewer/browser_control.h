@@ -69,6 +69,12 @@ class BrowserControl {
   // Print preview (kNone, 7) or the find dialog (kBrowser, 1); others are
   // ignored, as is everything while no page is shown.
   void ExecDocumentCommand(CommandGroup group, int command);
+  // Navigates to `address` and, once that page has loaded, marks every
+  // occurrence of `text` on it (letter case ignored) and brings the first
+  // into view. The marks go when another page starts loading, or on
+  // HideHits.
+  void NavigateShowingHits(const std::string& address, const std::string& text);
+  void HideHits();
   // The charset of pages that declare none.
   void SetDefaultCharset(const std::string& charset);
   // Gives the page the keyboard focus.
@@ -100,6 +106,8 @@ class BrowserControl {
   // told; consumes the viewer's own request or the reader's click it matches.
   navigation::NavigationRequester RequesterOf(WebKitNavigationAction* action, const std::string& uri);
   void ShowFindDialog();
+  void OnMainLoadStarted();
+  void OnMainLoadFinished();
   void ShowPrintPreview();
   void ShowPreviewWindow();
   std::string PreviewPdfPath() const;
@@ -130,6 +138,11 @@ class BrowserControl {
     gint64 time;
   };
   std::vector<BookClick> book_clicks_;
+  // The hits of a search on the page a result opened: asked for, that
+  // page loading, or marked on it.
+  enum class HitsState { kNone, kAwaitingLoad, kLoading, kShown };
+  HitsState hits_state_ = HitsState::kNone;
+  std::string hits_text_;
 };
 
 }  // namespace onebook::viewer

@@ -1,5 +1,5 @@
-// The two commands the viewer runs on the page shown: print preview and the
-// find dialog.
+// The commands the viewer runs on the page shown: print preview, the find
+// dialog, and the marks of a search's hits on the page a result opened.
 #include "viewer/browser_control.h"
 
 namespace onebook::viewer {
@@ -41,6 +41,38 @@ void BrowserControl::ShowFindDialog() {
     find_dialog_->show_all();
   }
   find_dialog_->present();
+}
+
+void BrowserControl::NavigateShowingHits(const std::string& address, const std::string& text) {
+  HideHits();
+  hits_text_ = text;
+  hits_state_ = HitsState::kAwaitingLoad;
+  Navigate(address);
+}
+
+void BrowserControl::HideHits() {
+  if (hits_state_ == HitsState::kShown)
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view_.get()));
+  hits_state_ = HitsState::kNone;
+  hits_text_.clear();
+}
+
+void BrowserControl::OnMainLoadStarted() {
+  // The first load after the result was asked for is the result's page;
+  // any later one is another page, opened some other way.
+  if (hits_state_ == HitsState::kAwaitingLoad)
+    hits_state_ = HitsState::kLoading;
+  else
+    HideHits();
+}
+
+void BrowserControl::OnMainLoadFinished() {
+  if (hits_state_ != HitsState::kLoading) return;
+  hits_state_ = HitsState::kShown;
+  // A search marks every match and selects the first, which scrolls it
+  // into view.
+  webkit_find_controller_search(webkit_web_view_get_find_controller(view_.get()), hits_text_.c_str(),
+                                WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | WEBKIT_FIND_OPTIONS_WRAP_AROUND, G_MAXUINT);
 }
 
 void BrowserControl::ShowPrintPreview() {

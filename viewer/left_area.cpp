@@ -19,8 +19,16 @@ void TBB1::BuildLeftArea() {
 
   SearchPanel.OnClose = [this] { SpeedButton10Click(); };
   SearchPanel.OnFindInPage = [this] { WebBrowser1().ExecDocumentCommand(CommandGroup::kBrowser, kFindCommand); };
-  SearchPanel.OnOpenResult = [this](const std::string& name) { WebBrowser1().Navigate(BaseLocation + name); };
+  // The page opened from a result shows where the query stands on it.
+  SearchPanel.OnOpenResult = [this](const std::string& name, const std::string& query) {
+    WebBrowser1().NavigateShowingHits(BaseLocation + name, query);
+  };
   SearchPanel.OnError = [this](const std::string& message) { ShowMessage(message); };
+  // The hits' marks last while the search panel shows. The web view goes
+  // before the panels when the window is destroyed.
+  SearchPanel.signal_hide().connect([this] {
+    if (browser_) browser_->HideHits();
+  });
 
   // Both panels start hidden, and stay out of the window's show_all(): the
   // controls are made ready here and each panel shows when asked for.

@@ -3,7 +3,6 @@
 // bookmark; a store that cannot be written does not keep the window open.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "archive/book_image.h"

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <regex>
 
@@ -26,16 +25,6 @@ constexpr char kFolderModeOptions[] = "000000000000000001";
 // Points the temporary folder at a fresh one for the test's duration.
 class TemporaryFolderOverride {
  public:
-  TemporaryFolderOverride() {
-    const char* old = std::getenv("TMPDIR");
-    if (old) old_ = old;
-    had_old_ = old != nullptr;
-    setenv("TMPDIR", folder_.path().c_str(), 1);
-  }
-  ~TemporaryFolderOverride() {
-    if (had_old_) setenv("TMPDIR", old_.c_str(), 1);
-    else unsetenv("TMPDIR");
-  }
   const std::string& path() const { return folder_.path(); }
   std::vector<std::string> Names() const {
     std::vector<std::string> names;
@@ -46,8 +35,7 @@ class TemporaryFolderOverride {
 
  private:
   testing::TemporaryFolder folder_;
-  std::string old_;
-  bool had_old_ = false;
+  testing::EnvironmentOverride tmpdir_{"TMPDIR", folder_.path()};
 };
 
 archive::BookImage FolderBook(std::vector<std::pair<std::string, std::string>> entries,

@@ -13,6 +13,8 @@ using testing::Options;
 using testing::PumpUntil;
 using testing::ReadingBook;
 using testing::ReadingWindow;
+using testing::SendButton;
+using testing::SendKey;
 
 // The page writes down every event it sees.
 const char* const kListeningPage =
@@ -23,47 +25,6 @@ const char* const kListeningPage =
     "addEventListener('keydown', e => seen.push('key:' + e.key), true);"
     "addEventListener('contextmenu', e => { seen.push('contextmenu'); e.preventDefault(); }, true);"
     "</script>page</body></html>";
-
-// Hands an event to GTK as if it had come from the display.
-void Deliver(GdkEvent* event) {
-  gtk_main_do_event(event);
-  gdk_event_free(event);
-}
-
-GdkSeat* Seat() { return gdk_display_get_default_seat(gdk_display_get_default()); }
-
-void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
-  GdkKeymapKey* keys = nullptr;
-  gint count = 0;
-  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
-  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.state = modifiers;
-    event->key.keyval = keyval;
-    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
-    event->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(Seat()));
-    Deliver(event);
-  }
-  g_free(keys);
-}
-
-void SendButton(Gtk::Widget& widget, guint button, bool twice = false) {
-  std::vector<GdkEventType> types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
-  if (twice) types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE};
-  for (GdkEventType type : types) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = 40;
-    event->button.y = 40;
-    event->button.button = button;
-    gdk_event_set_device(event, gdk_seat_get_pointer(Seat()));
-    Deliver(event);
-  }
-}
 
 struct FilterCase {
   ReadingWindow open;

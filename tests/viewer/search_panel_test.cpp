@@ -2,20 +2,31 @@
 // by title and opened by a click, the window answering during a search.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "archive/book_image.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/viewer_test_support.h"
+#include "text/ascii.h"
 #include "viewer/main_window.h"
 
 namespace onebook::viewer {
 namespace {
 
+using testing::CountPixels;
+using testing::IsHitMark;
 using testing::MessageBoxAnswerer;
 using testing::PumpUntil;
+using testing::Snapshot;
 
-const std::string kSettings =
-    "[cSettings]\r\nDATA=000000000000000000\r\nhome=index.htm\r\n[cTool]\r\nBL6=Find\r\n"
-    "[search]\r\n1=Page:\r\n3=Everywhere:\r\n";
+constexpr char kMemoryMode[] = "000000000000000000";
+constexpr char kFolderMode[] = "000000000000000001";
+
+std::string Settings(const std::string& options) {
+  return "[cSettings]\r\nDATA=" + options + "\r\nhome=index.htm\r\n[cTool]\r\nBL6=Find\r\n"
+         "[search]\r\n1=Page:\r\n3=Everywhere:\r\n5=Shut\r\n";
+}
+const std::string kSettings = Settings(kMemoryMode);
 
 struct SearchWindow {
   explicit SearchWindow(const archive::BookImage& book) : window(book, "", testing::ExtensionFolder()) {
@@ -26,9 +37,22 @@ struct SearchWindow {
   }
   search::SearchPanel& panel() { return window.SearchPanel; }
   std::string Status() { return panel().Label3.get_text(); }
+  std::string Script(const std::string& script) {
+    return testing::EvaluateScript(window.WebBrowser1().web_view(), script);
+  }
+  // Waits until the page shown is `name` of the book and has loaded.
+  bool WaitForPage(const std::string& name) {
+    return PumpUntil([&] {
+      return text::EqualIgnoringAsciiCase(window.WebBrowser1().LocationURL(), window.BaseLocation + name) &&
+             !window.WebBrowser1().Busy();
+    });
+  }
+  // The pixels of the page marked as hits, as the screen shows them.
+  int MarkedPixels() { return CountPixels(Snapshot(window.WebBrowser1().web_view()), IsHitMark); }
 
   // Types the query and presses Enter in the query box.
   void Search(const std::string& query) {
+    PumpUntil([&] { return panel().Edit1.get_realized(); });  // only a realized widget takes events
     panel().Edit1.set_text(query);
     SendKey(panel().Edit1, GDK_KEY_Return);
   }
@@ -126,6 +150,16 @@ TEST(SearchPanel, ShowsWithItsCaptionsAndListsMatchingPagesByTitle) {
   EXPECT_EQ(open.Status(), "3 Pages found");
   EXPECT_EQ(open.Captions(), (std::vector<std::string>{"Home", "NOTES.TXT", "Deep"}));
   EXPECT_EQ(open.panel().ResultNames, (std::vector<std::string>{"INDEX.HTM", "NOTES.TXT", "SUB\\DEEP.HTML"}));
+  // Each result's tooltip: its caption, and its page's words around the
+  // first hit, the hit marked.
+  const std::string mark = "<span background=\"#ffff00\" foreground=\"#000000\">";
+  EXPECT_EQ(open.panel().ResultTooltip(0), "<b>Home</b>\na " + mark + "NeEdLe</span> here");
+  EXPECT_EQ(open.panel().ResultTooltip(1), "<b>NOTES.TXT</b>\n" + mark + "needle</span> without a title");
+  EXPECT_EQ(open.panel().ResultTooltip(3), "");
+  EXPECT_TRUE(open.panel().SearchTree.get_has_tooltip());
+  // The close button says what it does, in the book's words.
+  EXPECT_EQ(open.panel().SpeedButton10.get_tooltip_text(), "Shut");
+  EXPECT_EQ(open.panel().SpeedButton10.get_accessible()->get_name(), "Shut");
   EXPECT_EQ(open.panel().Edit1.get_text(), "  NEEDLE\t");
   EXPECT_TRUE(open.panel().Button1.get_sensitive());
   EXPECT_FALSE(open.window.get_window()->get_cursor());
@@ -240,6 +274,57 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
   // The result clicked during the search opened.
   EXPECT_TRUE(PumpUntil([&] { return open.window.WebBrowser1().LocationURL() == "http://ebook/P1.HTM"; }));
 }
+
+// The result's page: its first hit far below the top, a second one after.
+std::string LongPage() {
+  std::string page = "<html><head><title>Long &#8212; page &amp; more</title></head><body><p>Top</p>";
+  for (int i = 0; i < 80; ++i) page += "<p>filler " + std::to_string(i) + "</p>";
+  return page + "<p id=first>the first Needle</p><p>and a NEEDLE again</p></body></html>";
+}
+
+class SearchHits : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelCloses) {
+  auto book = archive::BookImage::FromBytes(testing::Book({
+      {"XSE1.MRVC", Settings(GetParam())},
+      {"INDEX.HTM", "<title>Home</title>nothing here"},
+      {"LONG.HTM", LongPage()},
+      {"OTHER.HTM", "<title>Other</title><p>a needle on a page a link opens</p>"},
+  }));
+  SearchWindow open(book);
+  ASSERT_TRUE(open.WaitForPage("INDEX.HTM"));
+  open.Search("needle");
+  EXPECT_EQ(open.Status(), "2 Pages found");
+  // Titles read as the page's tab would show them.
+  ASSERT_EQ(open.Captions(), (std::vector<std::string>{"Long \u2014 page & more", "Other"}));
+  PumpUntil([] { return false; }, 0.1);  // the list lays its rows out
+
+  open.ClickResult(0);
+  ASSERT_TRUE(open.WaitForPage("LONG.HTM"));
+  ASSERT_TRUE(PumpUntil([&] { return open.MarkedPixels() > 0; }));
+  // The first hit is selected and in view.
+  EXPECT_EQ(open.Script("String(getSelection())"), "Needle");
+  EXPECT_EQ(open.Script("let r = first.getBoundingClientRect(); scrollY > 0 && r.top >= 0 && r.bottom <= innerHeight"),
+            "true");
+  if (const char* folder = std::getenv("ONEBOOK_SCREENSHOTS"))
+    Snapshot(open.window.WebBrowser1().web_view())->save(std::string(folder) + "/search-hits.png", "png");
+
+  // A link to another page that holds the word: no marks there.
+  open.Script("location.href = 'OTHER.HTM'; 'ok'");
+  ASSERT_TRUE(open.WaitForPage("OTHER.HTM"));
+  PumpUntil([] { return false; }, 0.5);
+  EXPECT_EQ(open.MarkedPixels(), 0);
+
+  // The result again, then the search panel closed: the marks go.
+  open.ClickResult(0);
+  ASSERT_TRUE(open.WaitForPage("LONG.HTM"));
+  ASSERT_TRUE(PumpUntil([&] { return open.MarkedPixels() > 0; }));
+  open.panel().SpeedButton10.clicked();
+  EXPECT_FALSE(open.panel().get_visible());
+  EXPECT_TRUE(PumpUntil([&] { return open.MarkedPixels() == 0; }));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServingModes, SearchHits, ::testing::Values(kMemoryMode, kFolderMode));
 
 TEST(SearchPanel, SearchThisPageOpensTheFindDialog) {
   auto book = PagesBook();

@@ -51,6 +51,101 @@ std::string EvaluateScript(WebKitWebView* view, const std::string& script) {
   return result.text;
 }
 
+Glib::RefPtr<Gdk::Pixbuf> Snapshot(WebKitWebView* view) {
+  struct Result {
+    bool done = false;
+    GdkPixbuf* picture = nullptr;
+  } result;
+  webkit_web_view_get_snapshot(
+      view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* source, GAsyncResult* async, gpointer data) {
+        auto* out = static_cast<Result*>(data);
+        if (cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), async, nullptr)) {
+          if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
+            out->picture = gdk_pixbuf_get_from_surface(surface, 0, 0, cairo_image_surface_get_width(surface),
+                                                       cairo_image_surface_get_height(surface));
+          cairo_surface_destroy(surface);
+        }
+        out->done = true;
+      },
+      &result);
+  PumpUntil([&] { return result.done; });
+  return Glib::wrap(result.picture, false);
+}
+
+int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& picture, const std::function<bool(int red, int green, int blue)>& test) {
+  if (!picture) return 0;
+  int count = 0;
+  const int channels = picture->get_n_channels();
+  for (int y = 0; y < picture->get_height(); ++y) {
+    const guint8* row = picture->get_pixels() + static_cast<ptrdiff_t>(y) * picture->get_rowstride();
+    for (int x = 0; x < picture->get_width(); ++x) {
+      const guint8* pixel = row + static_cast<ptrdiff_t>(x) * channels;
+      if (test(pixel[0], pixel[1], pixel[2])) ++count;
+    }
+  }
+  return count;
+}
+
+bool IsHitMark(int red, int green, int blue) { return red > 200 && green > 200 && blue < 80; }
+
+namespace {
+
+GdkSeat* Seat() { return gdk_display_get_default_seat(gdk_display_get_default()); }
+
+void Deliver(GdkEvent* event) {
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+}
+
+}  // namespace
+
+void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
+  // Key bindings look the key up by its hardware code.
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
+  for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.state = modifiers;
+    event->key.keyval = keyval;
+    event->key.hardware_keycode = count > 0 ? static_cast<guint16>(keys[0].keycode) : 0;
+    event->key.group = count > 0 ? static_cast<guint8>(keys[0].group) : 0;
+    gdk_event_set_device(event, gdk_seat_get_keyboard(Seat()));
+    Deliver(event);
+  }
+  g_free(keys);
+}
+
+void SendButton(Gtk::Widget& widget, guint button, bool twice) {
+  std::vector<GdkEventType> types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
+  if (twice) types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE};
+  for (GdkEventType type : types) {
+    GdkEvent* event = gdk_event_new(type);
+    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    event->button.time = GDK_CURRENT_TIME;
+    event->button.x = 40;
+    event->button.y = 40;
+    event->button.button = button;
+    gdk_event_set_device(event, gdk_seat_get_pointer(Seat()));
+    Deliver(event);
+  }
+}
+
+void SendScroll(Gtk::Widget& widget, GdkScrollDirection direction, guint modifiers) {
+  GdkEvent* event = gdk_event_new(GDK_SCROLL);
+  event->scroll.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  event->scroll.time = GDK_CURRENT_TIME;
+  event->scroll.x = 40;
+  event->scroll.y = 40;
+  event->scroll.state = modifiers;
+  event->scroll.direction = direction;
+  gdk_event_set_device(event, gdk_seat_get_pointer(Seat()));
+  Deliver(event);
+}
+
 EnvironmentOverride::EnvironmentOverride(const char* name, const std::string& value) : name_(name) {
   const char* old = std::getenv(name);
   had_old_ = old != nullptr;
@@ -97,19 +192,9 @@ Glib::RefPtr<Gdk::Pixbuf> WidgetPixels(Gtk::Widget& widget) {
 }
 
 int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int red, int green, int blue, int tolerance) {
-  if (!pixels) return 0;
-  int count = 0;
-  const int channels = pixels->get_n_channels();
-  for (int y = 0; y < pixels->get_height(); ++y) {
-    const guint8* row = pixels->get_pixels() + static_cast<ptrdiff_t>(y) * pixels->get_rowstride();
-    for (int x = 0; x < pixels->get_width(); ++x) {
-      const guint8* pixel = row + x * channels;
-      if (std::abs(pixel[0] - red) <= tolerance && std::abs(pixel[1] - green) <= tolerance &&
-          std::abs(pixel[2] - blue) <= tolerance)
-        ++count;
-    }
-  }
-  return count;
+  return CountPixels(pixels, [=](int r, int g, int b) {
+    return std::abs(r - red) <= tolerance && std::abs(g - green) <= tolerance && std::abs(b - blue) <= tolerance;
+  });
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer() {

@@ -21,7 +21,27 @@ bool PumpUntil(const std::function<bool()>& done, double seconds = 10);
 // Runs `script` in the page shown and returns its result as text.
 std::string EvaluateScript(WebKitWebView* view, const std::string& script);
 
-// Points an environment variable at a value for the test's duration.
+// What the web view shows now, as the screen would: its visible part, in
+// the view's pixels. Null when WebKit gives no picture.
+Glib::RefPtr<Gdk::Pixbuf> Snapshot(WebKitWebView* view);
+
+// The pixels of `picture` whose red, green and blue (0-255) satisfy `test`.
+int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& picture, const std::function<bool(int red, int green, int blue)>& test);
+
+// Whether a pixel is the yellow that marks text found on a page.
+bool IsHitMark(int red, int green, int blue);
+
+// Real input, handed to GTK as if it had come from the display: a key
+// pressed and released in `window` (to its focus widget), with `modifiers`
+// held.
+void SendKey(Gtk::Window& window, guint keyval, guint modifiers = 0);
+// A click of mouse button `button` at 40,40 in `widget`; `twice` makes it
+// a double click.
+void SendButton(Gtk::Widget& widget, guint button, bool twice = false);
+// One step of the mouse wheel over `widget`, with `modifiers` held.
+void SendScroll(Gtk::Widget& widget, GdkScrollDirection direction, guint modifiers);
+
+// Points an environment variable at a value for the holder's lifetime.
 class EnvironmentOverride {
  public:
   EnvironmentOverride(const char* name, const std::string& value);
