@@ -102,6 +102,7 @@ ContentsPanel::ContentsPanel() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   SpeedButton11.add(*close_caption);
   SpeedButton11.set_relief(Gtk::RELIEF_NONE);
   SpeedButton11.set_tooltip_text("Close");
+  SpeedButton11.get_accessible()->set_name("Close");  // read out as what it does, not as its "X"
   SpeedButton11.set_focus_on_click(false);
   SpeedButton11.signal_clicked().connect([this] {
     if (OnClose) OnClose();

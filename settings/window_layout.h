@@ -36,6 +36,12 @@ inline constexpr std::array<ToolbarButtonRow, kToolbarButtonCount> kToolbarButto
 // numbering (Stop comes before Reload, Content before Search).
 inline constexpr std::array<std::size_t, kToolbarButtonCount> kToolbarOrder = {0, 1, 4, 2, 3, 9, 5, 6, 7, 8};
 
+// What button `row` does in this book, in a few words, for its tooltip and
+// its accessible name when the book gives it no caption: Back and Next
+// resume page turning, step through the contents, or follow the history,
+// as the options say.
+std::string_view ToolbarButtonDescription(std::size_t row, const BookOptions& options);
+
 struct ToolbarPlace {
   std::size_t row;
   int64_t left;  // pixels from the panel's left edge

@@ -22,6 +22,9 @@ constexpr int kPictureCaptionSpacing = 4;
 // below its top.
 constexpr int kPanelExtraHeight = 6;
 constexpr int kButtonTop = 1;
+// The keys that do what a button does, by row; the window handles them.
+constexpr std::array<std::string_view, settings::kToolbarButtonCount> kButtonKeys = {"Alt+Left", "Alt+Right"};
+
 // X11 cannot place or size anything beyond 16 bits; a book's absurd button
 // size is held to that rather than handed on to the toolkit.
 constexpr int64_t kLargestCoordinate = 32767;
@@ -59,8 +62,20 @@ ToolbarButton::ToolbarButton() {
 
 void ToolbarButton::set_caption(const std::string& utf8_caption) {
   caption_ = utf8_caption;
-  set_tooltip_text(utf8_caption);
+  Explain();
   queue_draw();
+}
+
+void ToolbarButton::set_description(const std::string& description, const std::string& key) {
+  description_ = description;
+  key_ = key;
+  Explain();
+}
+
+void ToolbarButton::Explain() {
+  const std::string& name = caption_.empty() ? description_ : caption_;
+  set_tooltip_text(key_.empty() ? name : name + " (" + key_ + ")");
+  get_accessible()->set_name(name);
 }
 
 void ToolbarButton::set_picture(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
@@ -289,6 +304,8 @@ void TBB1::BuildToolbar() {
   for (std::size_t row = 0; row < buttons.size(); ++row) {
     ToolbarButton& button = *buttons[row];
     button.set_caption(std::string(settings::kToolbarButtons[row].design_caption));
+    button.set_description(std::string(settings::ToolbarButtonDescription(row, settings_.options)),
+                           std::string(kButtonKeys[row]));
     button.set_picture(BuiltInButtonPicture(row));
     button.signal_clicked().connect([this, handler = handlers[row]] { (this->*handler)(); });
     // Hidden until set_toolbar shows the book's buttons.
@@ -308,8 +325,11 @@ void TBB1::BuildToolbar() {
 
 void TBB1::ApplyButtonCaptions() {
   auto buttons = ToolbarButtons();
-  for (std::size_t row = 0; row < buttons.size(); ++row)
+  for (std::size_t row = 0; row < buttons.size(); ++row) {
     buttons[row]->set_caption(encoding_.ToDisplay(settings_.button_captions[row]));
+    buttons[row]->set_description(std::string(settings::ToolbarButtonDescription(row, settings_.options)),
+                                  std::string(kButtonKeys[row]));
+  }
 }
 
 std::string TBB1::SearchButtonCaption() const { return SpeedButton6.caption(); }

@@ -23,6 +23,10 @@ class ToolbarButton : public Gtk::Button {
 
   void set_caption(const std::string& utf8_caption);
   const std::string& caption() const { return caption_; }
+  // What the button does, in a few words, and the key that does the same
+  // (may be empty). The tooltip and the accessible name are the caption,
+  // or this description when the caption is empty; the tooltip adds the key.
+  void set_description(const std::string& description, const std::string& key);
   // Null removes the picture.
   void set_picture(const Glib::RefPtr<Gdk::Pixbuf>& picture);
   Glib::RefPtr<Gdk::Pixbuf> picture() const { return picture_; }
@@ -40,7 +44,11 @@ class ToolbarButton : public Gtk::Button {
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
+  void Explain();
+
   std::string caption_;
+  std::string description_;
+  std::string key_;
   Glib::RefPtr<Gdk::Pixbuf> picture_;  // with its transparent colour applied
   std::optional<Gdk::RGBA> caption_colour_;
   int width_ = 57;

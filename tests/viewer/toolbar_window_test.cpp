@@ -125,6 +125,33 @@ TEST(Toolbar, CaptionsColoursAndPicturesComeFromTheSettings) {
   EXPECT_EQ((std::vector<int>{pixel[2], pixel[1], pixel[0]}), (std::vector<int>{255, 0, 0}));
 }
 
+TEST(Toolbar, EveryButtonSaysWhatItDoesAlsoWithoutACaption) {
+  auto explained = [](ToolbarButton& button) {
+    return std::make_pair(std::string(button.get_tooltip_text()), std::string(button.get_accessible()->get_name()));
+  };
+  // Captions only for Next and Exit; Back and Next step through the contents.
+  ShownWindow contents(BookWith(Options({{1, '1'}, {2, '1'}, {9, '1'}, {20, '1'}}), "[cTool]\r\nBL2=Weiter\r\nBL9=Ende\r\n"));
+  auto buttons = contents.Buttons();
+  EXPECT_EQ(explained(*buttons[0]), std::make_pair(std::string("Previous page of the contents (Alt+Left)"),
+                                                   std::string("Previous page of the contents")));
+  // The book's own caption wins.
+  EXPECT_EQ(explained(*buttons[1]), std::make_pair(std::string("Weiter (Alt+Right)"), std::string("Weiter")));
+  EXPECT_EQ(explained(*buttons[8]), std::make_pair(std::string("Ende"), std::string("Ende")));
+  // Buttons not shown are explained all the same.
+  for (ToolbarButton* button : buttons) {
+    EXPECT_FALSE(button->get_tooltip_text().empty());
+    EXPECT_FALSE(std::string(button->get_accessible()->get_name()).empty());
+  }
+  EXPECT_EQ(contents.window.TocPanel.SpeedButton11.get_accessible()->get_name(), "Close");
+
+  // What Back and Next do follows the book's options.
+  ShownWindow history(BookWith(Options({{1, '1'}, {20, '0'}}), ""));
+  EXPECT_EQ(history.Buttons()[0]->get_tooltip_text(), "Back to the page before (Alt+Left)");
+  ShownWindow turning(BookWith(Options({{1, '1'}, {27, '1'}}), ""));
+  EXPECT_EQ(turning.Buttons()[1]->get_tooltip_text(), "Resume turning the pages (Alt+Right)");
+  EXPECT_EQ(turning.Buttons()[4]->get_tooltip_text(), "Stop loading and turning the pages");
+}
+
 TEST(Toolbar, BadColoursAndBitmapsAreReportedAndEndTheToolbarThere) {
   struct Case {
     std::string settings;
