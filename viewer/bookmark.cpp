@@ -9,7 +9,6 @@
 namespace onebook::viewer {
 namespace {
 
-constexpr std::string_view kBookmarkKey = "Software\\MORVEL eBook";
 constexpr std::string_view kBookmarkValueName = "bookmark";
 
 }  // namespace
@@ -19,8 +18,7 @@ void TBB1::doregistry() {
   if (!settings_.BookmarkEnabled) return;
   try {
     platform::UserStore store;
-    SavedBookmark =
-        store.Read(kBookmarkKey, settings_.BookTitle + settings_.BookNumber, kBookmarkValueName).value_or("");
+    SavedBookmark = store.Read(kUserStoreKey, UserStoreSection(), kBookmarkValueName).value_or("");
   } catch (const std::exception&) {
     // No place for a store (no home folder): nothing stored, nothing read.
   }
@@ -35,8 +33,10 @@ void TBB1::bookmarkLAST() {
   std::string shown = WebBrowser1().LocationURL();
   if (!shown.empty() && !navigation::IsBookmarkable(shown, BaseLocation)) return;
   platform::UserStore store;
-  store.Write(kBookmarkKey, settings_.BookTitle + settings_.BookNumber, kBookmarkValueName, shown);
+  store.Write(kUserStoreKey, UserStoreSection(), kBookmarkValueName, shown);
 }
+
+std::string TBB1::UserStoreSection() const { return settings_.BookTitle + settings_.BookNumber; }
 
 std::optional<std::string> TBB1::BookmarkAddress() const {
   // A page of an earlier run's book folder, gone now, is the same page in

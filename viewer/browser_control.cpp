@@ -339,6 +339,10 @@ std::string BrowserControl::LocationURL() const {
 
 bool BrowserControl::HasDocument() const { return has_document_; }
 
+double BrowserControl::ZoomLevel() const { return webkit_web_view_get_zoom_level(view_.get()); }
+
+void BrowserControl::SetZoomLevel(double level) { webkit_web_view_set_zoom_level(view_.get(), level); }
+
 void BrowserControl::SetDefaultCharset(const std::string& charset) {
   webkit_settings_set_default_charset(webkit_web_view_get_settings(view_.get()), charset.c_str());
 }

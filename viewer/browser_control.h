@@ -69,12 +69,18 @@ class BrowserControl {
   // Print preview (kNone, 7) or the find dialog (kBrowser, 1); others are
   // ignored, as is everything while no page is shown.
   void ExecDocumentCommand(CommandGroup group, int command);
+  // Closes the find dialog; false when it was not shown.
+  bool CloseFindDialog();
   // Navigates to `address` and, once that page has loaded, marks every
   // occurrence of `text` on it (letter case ignored) and brings the first
   // into view. The marks go when another page starts loading, or on
   // HideHits.
   void NavigateShowingHits(const std::string& address, const std::string& text);
   void HideHits();
+  // The page's zoom, 1.0 for 100%: text and pictures alike. It stays from
+  // page to page.
+  double ZoomLevel() const;
+  void SetZoomLevel(double level);
   // The charset of pages that declare none.
   void SetDefaultCharset(const std::string& charset);
   // Gives the page the keyboard focus.

@@ -43,6 +43,12 @@ void BrowserControl::ShowFindDialog() {
   find_dialog_->present();
 }
 
+bool BrowserControl::CloseFindDialog() {
+  if (!find_dialog_ || !find_dialog_->get_visible()) return false;
+  find_dialog_->response(Gtk::RESPONSE_CLOSE);
+  return true;
+}
+
 void BrowserControl::NavigateShowingHits(const std::string& address, const std::string& text) {
   HideHits();
   hits_text_ = text;

@@ -29,6 +29,7 @@ void TBB1::RunFormCreateSteps() {
   ApplyButtonCaptions();
   SetSearchCaptions();
   doregistry();
+  RestoreZoom();
 
   if (!settings_.BookTitle.empty()) {
     set_title(encoding_.ToDisplay(settings_.BookTitle));

@@ -32,6 +32,7 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   ConnectBrowserEvents();
   ConnectPageTurning();
   InstallInputFilter();
+  ConnectReadingKeys();
   layout_.show_all();
   ConnectLinkCommands();
 }

@@ -10,8 +10,9 @@
 // the About box and the logo's link in about_commands.cpp, the toolbar's
 // commands in toolbar_commands.cpp, the page sequence in
 // page_sequence_window.cpp, page turning in page_turning.cpp, the web
-// view's events in browser_events.cpp, the input filter in input_filter.cpp
-// and link commands in link_commands_window.cpp.
+// view's events in browser_events.cpp, the input filter in input_filter.cpp,
+// the reader's keys and mouse buttons in reading_keys.cpp, the page's zoom
+// in zoom.cpp and link commands in link_commands_window.cpp.
 #pragma once
 
 #include <gtkmm.h>
@@ -34,6 +35,7 @@
 #include "viewer/browser_frame.h"
 #include "viewer/interval_timer.h"
 #include "navigation/page_sequence.h"
+#include "navigation/zoom_steps.h"
 #include "viewer/toolbar.h"
 
 namespace onebook::about {
@@ -41,6 +43,10 @@ class TBB2;
 }
 
 namespace onebook::viewer {
+
+// Where the viewer keeps per-book values in the per-user store (the
+// bookmark, the zoom): this key, and a section for each book.
+inline constexpr std::string_view kUserStoreKey = "Software\\MORVEL eBook";
 
 // The application title: "eBook" at start, the book's title once the
 // settings are read. Message boxes are captioned with it.
@@ -170,6 +176,15 @@ class TBB1 : public Gtk::Window {
   // reach the page.
   bool ApplicationEvents1Message(const GdkEvent& event) const;
 
+  // The keys and mouse buttons readers expect of any viewer: Alt+Left and
+  // Alt+Right, the mouse's back and forward buttons, the zoom keys, Ctrl+F
+  // and Escape. True when the event did something and goes no further.
+  bool ReadingKeyPress(const GdkEventKey& key);
+  bool ReadingButtonPress(const GdkEventButton& button);
+  // Zooms the page one step (nothing when the book keeps Ctrl keys from its
+  // pages) and keeps the level for this book's next start.
+  void ZoomPage(navigation::ZoomStep step);
+
   // The left area: either the contents panel or the search panel.
   Gtk::Paned Splitter1{Gtk::ORIENTATION_HORIZONTAL};
   Gtk::Box Panel2{Gtk::ORIENTATION_VERTICAL};
@@ -204,6 +219,11 @@ class TBB1 : public Gtk::Window {
   void ConnectBrowserEvents();
   void ConnectPageTurning();
   void InstallInputFilter();
+  void ConnectReadingKeys();
+  // The level kept for this book, set on the web view.
+  void RestoreZoom();
+  // This book's section of the per-user store: its title and number.
+  std::string UserStoreSection() const;
   void StepThroughContents(navigation::PageStep step);
   bool ContentsPanelShown() const;
   void ConnectLinkCommands();
