@@ -18,6 +18,8 @@ void SetBoldCaption(Gtk::Button& button, const std::string& caption) {
     label->set_markup("<b>" + Glib::Markup::escape_text(caption) + "</b>");
 }
 
+constexpr const char* kSearchAllPages = "Search all pages";
+
 // Window events handled between two entries of a search: enough to keep
 // the window painting and answering, bounded so that a source that is
 // always ready cannot hold the search up for good.
@@ -111,6 +113,12 @@ void SearchPanel::SetCaptions(const std::array<std::string, kTextCount>& texts,
   Button2.set_label(texts[1]);
   Label1.set_text(texts[2]);
   Button1.set_label(search_caption);
+  // The caption is the toolbar's, which a book may leave empty: the button
+  // still says what it does.
+  if (search_caption.empty()) {
+    Button1.set_tooltip_text(kSearchAllPages);
+    Button1.get_accessible()->set_name(kSearchAllPages);
+  }
   Label2.set_text(texts[3]);
   SpeedButton10.set_tooltip_text(texts[4]);
   // Read out as what it does, not as its "X".
