@@ -127,6 +127,7 @@ class BrowserControl {
   bool could_go_back_ = false;
   bool could_go_forward_ = false;
   std::unique_ptr<Gtk::Dialog> find_dialog_;
+  Gtk::Entry* find_entry_ = nullptr;  // in find_dialog_
   Gtk::Label* find_status_ = nullptr;  // in find_dialog_; the finder's signals point at it
   platform::GObjectHandle<WebKitPrintOperation> preview_operation_;
   // A print preview's PDF, in a private folder, for as long as it is shown.

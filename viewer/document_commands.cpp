@@ -11,6 +11,7 @@ void BrowserControl::ShowFindDialog() {
     if (toplevel != nullptr) find_dialog_->set_transient_for(*toplevel);
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     auto* status = Gtk::make_managed<Gtk::Label>();
+    find_entry_ = entry;
     find_status_ = status;
     find_dialog_->get_content_area()->pack_start(*entry, Gtk::PACK_SHRINK);
     find_dialog_->get_content_area()->pack_start(*status, Gtk::PACK_SHRINK);
@@ -34,12 +35,21 @@ void BrowserControl::ShowFindDialog() {
       if (response == 1) webkit_find_controller_search_previous(finder);
       if (response == 2) webkit_find_controller_search_next(finder);
       if (response == Gtk::RESPONSE_CLOSE || response == Gtk::RESPONSE_DELETE_EVENT) {
-        webkit_find_controller_search_finish(finder);
+        // The hits of the search a result was opened from stay marked,
+        // unless the dialog went looking for something else.
+        const std::string looked_for = find_entry_->get_text();
+        if (hits_state_ != HitsState::kShown || !(looked_for.empty() || looked_for == hits_text_)) {
+          HideHits();
+          webkit_find_controller_search_finish(finder);
+        }
         find_dialog_->hide();
       }
     });
     find_dialog_->show_all();
   }
+  // On a page opened from a search result, the dialog goes on with that
+  // search: Next and Previous step through its hits.
+  if (hits_state_ == HitsState::kShown && find_entry_->get_text() != hits_text_) find_entry_->set_text(hits_text_);
   find_dialog_->present();
 }
 

@@ -96,11 +96,7 @@ TEST(InputFilter, SwallowsRightButtonContextMenuAndCtrlKeysAimedAtThePage) {
   // The toolbar's commands still reach the page's window.
   filter.open.window.SpeedButton7Click();
   Gtk::Window* preview = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (Gtk::Window* shown : Gtk::Window::list_toplevels())
-      if (shown->get_title() == "Print preview" && shown->get_visible()) preview = shown;
-    return preview != nullptr;
-  }, 20));
+  ASSERT_TRUE(PumpUntil([&] { return (preview = testing::VisibleWindowTitled("Print preview")) != nullptr; }, 20));
   preview->hide();
 }
 

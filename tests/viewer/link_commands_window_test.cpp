@@ -50,11 +50,7 @@ struct CommandWindow {
   std::vector<std::string> opened;
 };
 
-Gtk::Window* VisibleWindowTitled(const std::string& title) {
-  for (Gtk::Window* window : Gtk::Window::list_toplevels())
-    if (window->get_title() == title && window->get_visible()) return window;
-  return nullptr;
-}
+using testing::VisibleWindowTitled;
 
 TEST(LinkCommandWindow, EachCommandRunsAndTheLinkIsNotFollowed) {
   testing::TemporaryFolder folder;

@@ -70,11 +70,7 @@ void FocusPage(ReadingWindow& open) {
   PumpUntil([&] { return open.window.WebBrowser1().widget().has_focus(); });
 }
 
-Gtk::Window* ShownFindDialog() {
-  for (Gtk::Window* shown : Gtk::Window::list_toplevels())
-    if (shown->get_title() == "Find" && shown->get_visible()) return shown;
-  return nullptr;
-}
+Gtk::Window* ShownFindDialog() { return testing::VisibleWindowTitled("Find"); }
 
 std::optional<std::string> StoredZoom(const std::string& section) {
   return platform::UserStore().Read(kUserStoreKey, section, "zoom");

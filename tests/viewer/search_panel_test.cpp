@@ -275,6 +275,18 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
   EXPECT_TRUE(PumpUntil([&] { return open.window.WebBrowser1().LocationURL() == "http://ebook/P1.HTM"; }));
 }
 
+Gtk::Dialog* ShownFindDialog() { return dynamic_cast<Gtk::Dialog*>(testing::VisibleWindowTitled("Find")); }
+
+// The find dialog's text field and status line.
+template <typename Widget>
+Widget* InDialog(Gtk::Dialog& dialog) {
+  for (Gtk::Widget* child : dialog.get_content_area()->get_children())
+    if (auto* found = dynamic_cast<Widget*>(child)) return found;
+  return nullptr;
+}
+Gtk::Entry* DialogEntry(Gtk::Dialog& dialog) { return InDialog<Gtk::Entry>(dialog); }
+Gtk::Label* DialogLabel(Gtk::Dialog& dialog) { return InDialog<Gtk::Label>(dialog); }
+
 // The result's page: its first hit far below the top, a second one after.
 std::string LongPage() {
   std::string page = "<html><head><title>Long &#8212; page &amp; more</title></head><body><p>Top</p>";
@@ -309,6 +321,18 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
   if (const char* folder = std::getenv("ONEBOOK_SCREENSHOTS"))
     Snapshot(open.window.WebBrowser1().web_view())->save(std::string(folder) + "/search-hits.png", "png");
 
+  // "Search this page" goes on with the search: its find dialog holds the
+  // query and counts the hits; closing it leaves them marked.
+  open.panel().Button2.clicked();
+  Gtk::Dialog* find = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
+  EXPECT_EQ(DialogEntry(*find)->get_text(), "needle");
+  EXPECT_TRUE(PumpUntil([&] { return DialogLabel(*find)->get_text() == "2 found"; }));
+  find->response(Gtk::RESPONSE_CLOSE);
+  EXPECT_FALSE(find->get_visible());
+  PumpUntil([] { return false; }, 0.2);
+  EXPECT_GT(open.MarkedPixels(), 0);
+
   // A link to another page that holds the word: no marks there.
   open.Script("location.href = 'OTHER.HTM'; 'ok'");
   ASSERT_TRUE(open.WaitForPage("OTHER.HTM"));
@@ -331,12 +355,8 @@ TEST(SearchPanel, SearchThisPageOpensTheFindDialog) {
   SearchWindow open(book);
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
   open.panel().Button2.clicked();
-  Gtk::Window* find = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (Gtk::Window* window : Gtk::Window::list_toplevels())
-      if (window->get_title() == "Find" && window->get_visible()) find = window;
-    return find != nullptr;
-  }));
+  Gtk::Dialog* find = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
   find->hide();
 }
 

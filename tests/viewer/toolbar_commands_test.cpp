@@ -169,11 +169,7 @@ TEST(ToolbarCommands, HomeReloadPrintAndExit) {
   auto book = ReadingBook(Options({}), "", {{"INDEX.HTM", "<title>home</title>home"}, {"TWO.HTM", "two"}});
   ReadingWindow open(book);
   TBB1& window = open.window;
-  auto preview_shown = [] {
-    for (Gtk::Window* shown : Gtk::Window::list_toplevels())
-      if (shown->get_title() == "Print preview" && shown->get_visible()) return shown;
-    return static_cast<Gtk::Window*>(nullptr);
-  };
+  auto preview_shown = [] { return testing::VisibleWindowTitled("Print preview"); };
   window.SpeedButton7Click();  // no page yet: nothing
   ASSERT_TRUE(open.WaitForPage("index.htm"));
   EXPECT_EQ(preview_shown(), nullptr);

@@ -89,6 +89,12 @@ int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& picture, const std::function<bo
 
 bool IsHitMark(int red, int green, int blue) { return red > 200 && green > 200 && blue < 80; }
 
+Gtk::Window* VisibleWindowTitled(const std::string& title) {
+  for (Gtk::Window* window : Gtk::Window::list_toplevels())
+    if (window->get_title() == title && window->get_visible()) return window;
+  return nullptr;
+}
+
 namespace {
 
 GdkSeat* Seat() { return gdk_display_get_default_seat(gdk_display_get_default()); }

@@ -31,6 +31,9 @@ int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& picture, const std::function<bo
 // Whether a pixel is the yellow that marks text found on a page.
 bool IsHitMark(int red, int green, int blue);
 
+// The shown top-level window with this title, or null.
+Gtk::Window* VisibleWindowTitled(const std::string& title);
+
 // Real input, handed to GTK as if it had come from the display: a key
 // pressed and released in `window` (to its focus widget), with `modifiers`
 // held.
