@@ -3,13 +3,14 @@
 // member, and the bytes themselves, through the markup readers. Members must
 // come out exactly as large as recorded, every path a reference resolves to
 // must stay inside the book, and decoding character references must keep
-// UTF-8 text UTF-8.
+// UTF-8 text UTF-8, as must the text the search panel reads of a page.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
+#include "search/hit_context.h"
 #include "settings/text_encoding.h"
 #include "sources/epub_package.h"
 #include "sources/markup_scanner.h"
@@ -44,6 +45,22 @@ void CheckOutline(const std::vector<OutlineItem>& items) {
   for (const OutlineItem& item : items) CheckInsideTheBook("OEBPS/nav.xhtml", item.page);
 }
 
+// The search panel's reading of a page: the text a reader sees, and the
+// words around a hit, whole characters of UTF-8 text, within their width.
+void ReadAsSearchResult(std::string_view bytes) {
+  const std::string text = search::PageText(bytes);
+  if (!settings::IsValidUtf8(bytes)) return;
+  FUZZ_CHECK(settings::IsValidUtf8(text));
+  for (std::string_view query : {"e", "the"}) {
+    search::HitContext context = search::TextAroundFirstHit(text, query, 20);
+    std::string shown = context.before + context.hit + context.after;
+    FUZZ_CHECK(settings::IsValidUtf8(shown));
+    FUZZ_CHECK(context.hit.empty() || text::EqualIgnoringAsciiCase(context.hit, query));
+    // 20 characters and two ellipses of three bytes each, at four bytes a character at most.
+    FUZZ_CHECK(shown.size() <= 20 * 4 + 2 * 3);
+  }
+}
+
 void ReadAsMarkup(std::string_view bytes) {
   for (const std::string& reference : PageReferences(bytes, PageKind::kMarkup)) CheckInsideTheBook("a/b.htm", reference);
   for (const std::string& reference : PageReferences(bytes, PageKind::kStyleSheet)) CheckInsideTheBook("c.css", reference);
@@ -57,6 +74,7 @@ void ReadAsMarkup(std::string_view bytes) {
   PackagePathOfContainer(bytes);
   EncryptsMoreThanFonts(bytes);
   if (settings::IsValidUtf8(bytes)) FUZZ_CHECK(settings::IsValidUtf8(text::DecodeCharacterReferences(bytes)));
+  ReadAsSearchResult(bytes);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 
 #include "text/ascii.h"
 #include "text/character_references.h"
@@ -86,6 +87,7 @@ std::string PageText(std::string_view page) {
   std::string out;
   out.reserve(page.size() / 2);
   std::string name;
+  std::map<std::string, size_t> end_tags;  // by element name; npos: none further on
   size_t i = 0;
   while (i < page.size()) {
     if (page[i] != '<' || i + 1 == page.size()) {
@@ -112,7 +114,11 @@ std::string PageText(std::string_view page) {
     if (!IsInline(name)) out += ' ';
     if (end_tag) continue;
     if (IsHidden(name) || name == "head") {
-      size_t close = lowered.find("</" + name, i);
+      // Where the element's end tag stands at or after `i`. An earlier
+      // answer still holds while it lies ahead (or there was none), so no
+      // stretch of the page is searched twice for the same end tag.
+      size_t& close = end_tags[name];
+      if (close != std::string_view::npos && close < i) close = lowered.find("</" + name, i);
       if (close != std::string_view::npos)
         i = close;
       else if (name != "head")

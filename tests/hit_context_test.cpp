@@ -21,6 +21,8 @@ TEST(PageText, KeepsWhatTheReaderSees) {
       {"<img alt='a > b' src=x>after <p title=\"1>2\">x</p>", "after x"},
       {"1 < 2 and a<3 &lt;tag&gt; caf&eacute; &#8212; end<", "1 < 2 and a<3 <tag> caf\u00e9 \u2014 end<"},
       {"<script>never ended <p>text", ""},
+      {"<script>x</script>a<SCRIPT>y</script>b<script>z", "a b"},
+      {"<head>a<head>b", "a b"},
       {"  lines\r\n\tand   spaces  ", "lines and spaces"},
   };
   for (const Case& c : cases) EXPECT_EQ(PageText(c.page), c.text) << c.page;
