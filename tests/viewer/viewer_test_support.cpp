@@ -125,30 +125,34 @@ void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
   g_free(keys);
 }
 
+// A pointer event of `type` aimed at `widget`; the caller fills in the rest.
+GdkEvent* PointerEvent(GdkEventType type, Gtk::Widget& widget) {
+  GdkEvent* event = gdk_event_new(type);
+  event->any.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  gdk_event_set_device(event, gdk_seat_get_pointer(Seat()));
+  return event;
+}
+
 void SendButton(Gtk::Widget& widget, guint button, bool twice) {
   std::vector<GdkEventType> types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
   if (twice) types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE};
   for (GdkEventType type : types) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    GdkEvent* event = PointerEvent(type, widget);
     event->button.time = GDK_CURRENT_TIME;
     event->button.x = 40;
     event->button.y = 40;
     event->button.button = button;
-    gdk_event_set_device(event, gdk_seat_get_pointer(Seat()));
     Deliver(event);
   }
 }
 
 void SendScroll(Gtk::Widget& widget, GdkScrollDirection direction, guint modifiers) {
-  GdkEvent* event = gdk_event_new(GDK_SCROLL);
-  event->scroll.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  GdkEvent* event = PointerEvent(GDK_SCROLL, widget);
   event->scroll.time = GDK_CURRENT_TIME;
   event->scroll.x = 40;
   event->scroll.y = 40;
   event->scroll.state = modifiers;
   event->scroll.direction = direction;
-  gdk_event_set_device(event, gdk_seat_get_pointer(Seat()));
   Deliver(event);
 }
 
