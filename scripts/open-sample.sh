@@ -7,7 +7,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 build="$root/build"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)" --target onebook onebook-viewer
+cmake --build "$build" -j "$(nproc)" --target onebook onebook-lean-viewer
 "$build/bin/onebook" build "$root/books/sample" -o "$build/sample-book"
 echo "Built $build/sample-book; opening it."
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

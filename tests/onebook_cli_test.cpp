@@ -42,14 +42,19 @@ std::string Quote(const std::string& arg) {
 }
 
 // `environment` goes before the command as it stands ("NAME=value").
-Outcome RunOnebook(const std::vector<std::string>& args, const std::string& environment = {}) {
+Outcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                   const std::string& environment = {}) {
   TemporaryFolder scratch;
-  std::string command = environment + " " + ONEBOOK_TOOL;
+  std::string command = environment + " " + Quote(program);
   for (const auto& arg : args) command += " " + Quote(arg);
   command += " >" + scratch.path() + "/out 2>" + scratch.path() + "/err </dev/null";
   int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, platform::ReadWholeFile(scratch.path() + "/out"),
           platform::ReadWholeFile(scratch.path() + "/err")};
+}
+
+Outcome RunOnebook(const std::vector<std::string>& args, const std::string& environment = {}) {
+  return RunProgram(ONEBOOK_TOOL, args, environment);
 }
 
 // A run of onebook with what it cost: wall time and peak memory.
@@ -309,6 +314,33 @@ TEST(OnebookBuild, AddsTheSearchIndexUnlessToldNot) {
   for (const char* query : {"READER", "r, r", "notes", "page for", "absent"})
     EXPECT_EQ(RunOnebook({"search", with, query}).out, RunOnebook({"search", without, query}).out) << query;
   EXPECT_EQ(RunOnebook({"search", with, "reader"}).out, "A/TWO.HTM\tTwo\nINDEX.HTM\tHome\n");
+}
+
+// Without --viewer a book carries the viewer installed with onebook: in its
+// installed place relative to onebook, else beside it; never one found
+// anywhere else.
+TEST(OnebookBuild, FindsItsViewerFromItsOwnPlace) {
+  TemporaryFolder folder;
+  const std::string bin = folder.path() + "/bin";
+  std::filesystem::create_directory(bin);
+  std::filesystem::copy_file(ONEBOOK_TOOL, bin + "/onebook");
+  WriteTestFile(folder.path() + "/src/index.htm", "page");
+  const std::string book = folder.path() + "/book";
+  auto build = [&] { return RunProgram(bin + "/onebook", {"build", folder.path() + "/src", "-o", book}); };
+
+  Outcome none = build();
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("--viewer FILE"), std::string::npos) << none.err;
+
+  const std::string beside = testing::FakeViewer() + "beside";
+  WriteTestFile(bin + "/onebook-viewer", beside);
+  ASSERT_EQ(build().status, 0);
+  EXPECT_TRUE(platform::ReadWholeFile(book).starts_with(beside));
+
+  const std::string installed = testing::FakeViewer() + "installed";
+  WriteTestFile(bin + "/" ONEBOOK_VIEWER_FROM_BIN "/onebook-viewer", installed);
+  ASSERT_EQ(build().status, 0);
+  EXPECT_TRUE(platform::ReadWholeFile(book).starts_with(installed));
 }
 
 TEST(OnebookBuild, ReportsSourceMistakesWithoutWritingABook) {

@@ -203,14 +203,17 @@ int Extract(const std::vector<std::string>& args) {
   return counts.refused == 0 ? 0 : kExitFailed;
 }
 
-// The viewer that books are built around by default: onebook-viewer beside
-// this program.
+// The viewer that books are built around by default: where it is installed
+// relative to this program, else beside it.
 std::string DefaultViewer() {
   std::string self = platform::OwnProgramPath();
   if (self.empty()) return {};
-  std::error_code error;
-  auto viewer = std::filesystem::path(self).parent_path() / "onebook-viewer";
-  return std::filesystem::exists(viewer, error) ? viewer.string() : std::string();
+  std::filesystem::path folder = std::filesystem::path(self).parent_path();
+  for (const auto& viewer : {folder / ONEBOOK_VIEWER_FROM_BIN / "onebook-viewer", folder / "onebook-viewer"}) {
+    std::error_code error;
+    if (std::filesystem::exists(viewer, error)) return viewer.lexically_normal().string();
+  }
+  return {};
 }
 
 // The book to write from `source`: a folder, an HTML Help project or an
@@ -250,7 +253,8 @@ int Build(const std::vector<std::string>& args) {
   }
   if (source.empty() || output.empty()) throw UsageError("build needs a source and -o BOOK");
   if (viewer.empty()) viewer = DefaultViewer();
-  if (viewer.empty()) throw UsageError("no viewer found beside onebook; name one with --viewer FILE");
+  if (viewer.empty())
+    throw CommandFailure(kExitFailed, "no viewer installed with onebook; name one with --viewer FILE");
   std::error_code same_error;
   if (std::filesystem::equivalent(output, viewer, same_error))
     throw UsageError("-o names the viewer the book is built around: \"" + output + "\"");
