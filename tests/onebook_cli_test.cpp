@@ -175,13 +175,71 @@ TEST_F(OnebookCommand, SettingsShowHeldValues) {
   EXPECT_NE(settings.out.find("PFiles\tUseTOC\t0\n"), std::string::npos);
 }
 
-TEST_F(OnebookCommand, MissingBookAndBadUsage) {
-  for (const auto& args : std::vector<std::vector<std::string>>{
-           {"list", folder_.path() + "/absent"}, {"toc", folder_.path()}, {"list"}, {"frobnicate", book_}, {}}) {
-    Outcome outcome = RunOnebook(args);
-    EXPECT_EQ(outcome.status, 2) << (args.empty() ? "" : args[0]);
-    EXPECT_FALSE(outcome.err.empty());
+// Every command's exit status, and what it says, for the cases a user meets
+// first: asking for help or the version, a mistyped command, and a file that
+// is no book at all.
+TEST_F(OnebookCommand, ExitStatusAndFirstWords) {
+  const std::string text = folder_.path() + "/notes.txt";
+  WriteTestFile(text, "plain text, no book\n");
+  const std::string empty = folder_.path() + "/empty";
+  WriteTestFile(empty, "");
+  const std::string absent = folder_.path() + "/absent";
+  const std::string dir = folder_.path() + "/dir";
+  const std::string empty_source = folder_.path() + "/empty-source";
+  std::filesystem::create_directory(empty_source);
+  const std::string viewer = folder_.path() + "/viewer";
+  WriteTestFile(viewer, testing::FakeViewer());
+  const std::string new_book = folder_.path() + "/new-book";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out_part;  // "" when standard output must stay empty
+    std::string err;       // the whole of standard error; "*" for anything not empty
+  } cases[] = {
+      {{"--version"}, 0, "onebook " ONEBOOK_VERSION "\n", ""},
+      {{"help"}, 0, "usage: onebook build SRC -o BOOK", ""},
+      {{"--help"}, 0, "2 bad usage or an absent\nentry", ""},
+      {{"-h"}, 0, "  extract   write the book's files into DIR", ""},
+      {{"build", "--help"}, 0, "--viewer FILE", ""},
+      {{"cat", "-h"}, 0, "usage: onebook cat BOOK NAME\n", ""},
+      {{"help", "toc"}, 0, "usage: onebook toc BOOK\n", ""},
+      {{}, 2, "", "*"},
+      {{"frobnicate", book_}, 2, "", "*"},
+      {{"help", "frobnicate"}, 2, "", "*"},
+      {{"--version", "now"}, 2, "", "*"},
+      {{"list"}, 2, "", "*"},
+      {{"cat", book_, "NOPE.HTM"}, 2, "", "*"},
+      {{"list", text}, 1, "", "onebook: " + text + ": no book in this file\n"},
+      {{"cat", text, "X"}, 1, "", "onebook: " + text + ": no book in this file\n"},
+      {{"toc", empty}, 1, "", "onebook: " + empty + ": no book in this file\n"},
+      {{"search", text, "plain"}, 1, "", "onebook: " + text + ": no book in this file\n"},
+      {{"settings", text}, 1, "", "onebook: " + text + ": no book in this file\n"},
+      {{"extract", text, dir}, 1, "", "onebook: " + text + ": no book in this file\n"},
+      {{"list", ONEBOOK_TOOL}, 1, "", std::string("onebook: ") + ONEBOOK_TOOL + ": no book in this file\n"},
+      {{"list", absent}, 1, "", "onebook: " + absent + ": No such file or directory\n"},
+      {{"extract", absent, dir}, 1, "", "onebook: " + absent + ": No such file or directory\n"},
+      {{"toc", folder_.path()}, 1, "", "onebook: " + folder_.path() + ": not a regular file\n"},
+      {{"build", empty_source, "-o", new_book, "--viewer", viewer},
+       1,
+       "",
+       "onebook: \"" + empty_source + "\" holds nothing to put in a book\n"},
+  };
+  for (const Case& c : cases) {
+    std::string shown = "onebook";
+    for (const auto& arg : c.args) shown += " " + arg;
+    Outcome outcome = RunOnebook(c.args);
+    EXPECT_EQ(outcome.status, c.status) << shown;
+    if (c.out_part.empty())
+      EXPECT_EQ(outcome.out, "") << shown;
+    else
+      EXPECT_NE(outcome.out.find(c.out_part), std::string::npos) << shown << "\n" << outcome.out;
+    if (c.err == "*")
+      EXPECT_NE(outcome.err, "") << shown;
+    else
+      EXPECT_EQ(outcome.err, c.err) << shown;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir));  // nothing made for a file that holds no book
+  EXPECT_FALSE(std::filesystem::exists(new_book));
 }
 
 TEST_F(OnebookCommand, ExtractWritesPagesAndStopsAtDamage) {
@@ -460,7 +518,7 @@ TEST(OnebookBuild, RefusesHostileOrDamagedEpubsWithoutWritingABook) {
   TemporaryFolder folder;
   WriteTestFile(folder.path() + "/notes.txt", "x");
   EXPECT_EQ(Build(folder, folder.path() + "/notes.txt").status, 2);
-  EXPECT_EQ(Build(folder, folder.path() + "/absent.epub").status, 2);
+  EXPECT_EQ(Build(folder, folder.path() + "/absent.epub").status, 1);
 }
 
 // A tiny Sphinx project built by Sphinx itself, when it is installed: what

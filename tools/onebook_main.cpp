@@ -1,8 +1,5 @@
-// onebook: makes books and looks inside them.
-//
-//   onebook build SRC -o BOOK [--viewer FILE] [--strict] [--no-index]
-//   onebook list BOOK | cat BOOK NAME | toc BOOK | search BOOK QUERY
-//   onebook settings BOOK | extract BOOK DIR
+// onebook: makes books and looks inside them. The commands and what they
+// take are listed in kCommands below; `onebook help` prints them.
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,24 +37,13 @@ namespace {
 
 using text::EscapeBytes;
 
-constexpr int kExitFailed = 1;  // the book was read, but something in it failed
-constexpr int kExitUsage = 2;   // bad arguments, a missing book or entry
+constexpr int kExitFailed = 1;  // a file that cannot be read or holds no book, damage, a bad source
+constexpr int kExitUsage = 2;   // bad arguments, an absent entry
 
-const char kUsage[] =
-    "usage: onebook build SRC -o BOOK [--viewer FILE] [--strict] [--no-index] [--follow-links]\n"
-    "         SRC: a folder, an HTML Help project (.hhp) or an EPUB (.epub)\n"
-    "       onebook list BOOK\n"
-    "       onebook cat BOOK NAME\n"
-    "       onebook toc BOOK\n"
-    "       onebook search BOOK QUERY\n"
-    "       onebook settings BOOK\n"
-    "       onebook extract BOOK DIR\n"
-    "\n"
-    "build refuses a symbolic link in SRC that leads outside SRC, unless\n"
-    "--follow-links is given; links to folders are never followed.\n"
-    "extract makes DIR when it is missing; when DIR is a symbolic link to a\n"
-    "folder, that link is followed. Inside DIR every file is made new: nothing\n"
-    "already there is replaced or written through, and no link is followed.\n";
+const char kExitStatusHelp[] =
+    "Exit status: 0 success; 1 failure (a file that cannot be read or holds no\n"
+    "book, a damaged entry, a source with mistakes); 2 bad usage or an absent\n"
+    "entry.\n";
 
 struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -81,16 +68,27 @@ size_t InflateLimit() {
   return static_cast<size_t>(mib) << 20;
 }
 
+// Why a file could not be read, as the system says it, without the name.
+std::string ReasonOf(const platform::FileError& error) {
+  if (error.error_number() == EINVAL) return "not a regular file";
+  return std::strerror(error.error_number());
+}
+
+// The book in the file `path`; a file without a single entry holds none.
 archive::BookImage OpenBook(const std::string& path) {
+  std::optional<archive::BookImage> book;
   try {
-    archive::BookImage book = archive::BookImage::Open(path);
-    book.set_inflate_limit(InflateLimit());
-    return book;
+    book.emplace(archive::BookImage::Open(path));
   } catch (const platform::FileError& error) {
-    throw CommandFailure(kExitUsage, error.what());
+    throw CommandFailure(kExitFailed, path + ": " + ReasonOf(error));
   } catch (const archive::BookRefusedError& error) {
     throw CommandFailure(kExitFailed, error.what());
   }
+  bool holds_entries = false;
+  book->ForEachEntryName([&](std::string_view) { holds_entries = true; });
+  if (!holds_entries) throw CommandFailure(kExitFailed, path + ": no book in this file");
+  book->set_inflate_limit(InflateLimit());
+  return std::move(*book);
 }
 
 void RequireArguments(const std::vector<std::string>& args, size_t count) {
@@ -226,7 +224,7 @@ sources::SourceBook ReadSource(const std::string& source, const std::string& out
   if (text::EqualIgnoringAsciiCase(std::filesystem::path(source).extension().string(), ".epub"))
     return sources::ReadEpubSource(source, sources::ZipLimits::ForMemberLimit(InflateLimit()));
   if (!std::filesystem::exists(source, error))
-    throw CommandFailure(kExitUsage, "cannot read source \"" + source + "\": no such file or folder");
+    throw CommandFailure(kExitFailed, "cannot read source \"" + source + "\": no such file or folder");
   throw UsageError("the source \"" + source + "\" is neither a folder, an .hhp project nor an .epub file");
 }
 
@@ -268,8 +266,12 @@ int Build(const std::vector<std::string>& args) {
     sources::CheckExtractable(book);
     broken = sources::FindBrokenLinks(book, navigation::kCommandMarker);
   } catch (const platform::FileError& error) {
-    throw CommandFailure(kExitUsage, error.what());
+    throw CommandFailure(kExitFailed, error.what());
   }
+  // A file without entries is no book: the viewer would have nothing to show
+  // and onebook could not tell it from any other program.
+  if (book.entries.empty())
+    throw CommandFailure(kExitFailed, "\"" + source + "\" holds nothing to put in a book");
   for (const sources::BrokenLink& link : broken)
     std::cerr << EscapeBytes(sources::DescribeBrokenLink(link)) << '\n';
   if (strict && !broken.empty())
@@ -293,22 +295,93 @@ int Build(const std::vector<std::string>& args) {
   return 0;
 }
 
-int Run(int argc, char** argv) {
-  if (argc < 2) throw UsageError("no command given");
-  std::string command = argv[1];
-  std::vector<std::string> args(argv + 2, argv + argc);
-  if (command == "build") return Build(args);
-  if (command == "list") return List(args);
-  if (command == "cat") return Cat(args);
-  if (command == "toc") return Toc(args);
-  if (command == "search") return Search(args);
-  if (command == "settings") return Settings(args);
-  if (command == "extract") return Extract(args);
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::cout << kUsage;
+int Help(const std::vector<std::string>& args);
+
+struct Command {
+  std::string_view name;
+  std::string_view arguments;
+  std::string_view summary;
+  std::string_view details;  // for `onebook help NAME`; may be empty
+  int (*run)(const std::vector<std::string>& args);
+};
+
+const Command kCommands[] = {
+    {"build", "SRC -o BOOK [--viewer FILE] [--strict] [--no-index] [--follow-links]",
+     "make BOOK from SRC: a folder, an HTML Help project (.hhp) or an EPUB (.epub)",
+     "  -o BOOK        the book to write; it is replaced whole or not at all\n"
+     "  --viewer FILE  the viewer to build the book around (default: the viewer\n"
+     "                 installed with onebook, without debug information)\n"
+     "  --strict       write nothing when a page links to a missing file\n"
+     "  --no-index     leave out the search index (searches then read every page)\n"
+     "  --follow-links take symbolic links in SRC that lead outside it (refused\n"
+     "                 otherwise); links to folders are never followed\n",
+     Build},
+    {"list", "BOOK", "print the entry names, in archive order", "", List},
+    {"cat", "BOOK NAME", "write one entry's bytes to standard output", "", Cat},
+    {"toc", "BOOK", "print the contents tree: depth, caption, page", "", Toc},
+    {"search", "BOOK QUERY", "print the pages that hold QUERY: entry name, caption", "", Search},
+    {"settings", "BOOK", "print the settings as the viewer holds them: section, key, value", "", Settings},
+    {"extract", "BOOK DIR", "write the book's files into DIR, as book-folder mode does",
+     "  DIR is made when it is missing; when DIR is a symbolic link to a folder,\n"
+     "  that link is followed. Inside DIR every file is made new: nothing already\n"
+     "  there is replaced or written through, and no link is followed.\n",
+     Extract},
+    {"help", "[COMMAND]", "print this help, or one command's", "", Help},
+};
+
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : kCommands)
+    if (command.name == name) return &command;
+  return nullptr;
+}
+
+void PrintUsage(std::ostream& out) {
+  const char* lead = "usage: ";
+  for (const Command& command : kCommands) {
+    out << lead << "onebook " << command.name << ' ' << command.arguments << '\n';
+    lead = "       ";
+  }
+  out << lead << "onebook --version\n";
+}
+
+int Help(const std::vector<std::string>& args) {
+  if (args.size() > 1) throw UsageError("help takes at most one command");
+  if (args.empty()) {
+    std::cout << "onebook makes books (an HTML book and its viewer in one executable file)\n"
+                 "and looks inside them.\n\n";
+    PrintUsage(std::cout);
+    std::cout << "\n";
+    for (const Command& command : kCommands) {
+      std::string name(command.name);
+      name.resize(10, ' ');
+      std::cout << "  " << name << command.summary << '\n';
+    }
+    std::cout << "\nFields are separated by a TAB; control bytes and \\ are printed escaped.\n"
+              << kExitStatusHelp << "See onebook(1) for more.\n";
     return 0;
   }
-  throw UsageError("unknown command \"" + command + "\"");
+  const Command* command = FindCommand(args[0]);
+  if (command == nullptr) throw UsageError("no command named \"" + args[0] + "\"");
+  std::cout << "usage: onebook " << command->name << ' ' << command->arguments << "\n\n"
+            << command->summary << "\n" << command->details << '\n' << kExitStatusHelp;
+  return 0;
+}
+
+int Run(int argc, char** argv) {
+  if (argc < 2) throw UsageError("no command given");
+  std::string name = argv[1];
+  std::vector<std::string> args(argv + 2, argv + argc);
+  if (name == "--version") {
+    if (!args.empty()) throw UsageError("--version takes no arguments");
+    std::cout << "onebook " << ONEBOOK_VERSION << '\n';
+    return 0;
+  }
+  if (name == "--help" || name == "-h") return Help(args);
+  const Command* command = FindCommand(name);
+  if (command == nullptr) throw UsageError("unknown command \"" + name + "\"");
+  // `onebook CMD --help` (or -h) right after the command's name.
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) return Help({std::string(command->name)});
+  return command->run(args);
 }
 
 }  // namespace
@@ -319,7 +392,8 @@ int main(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const UsageError& error) {
-    std::cerr << "onebook: " << onebook::text::EscapeBytes(error.what()) << '\n' << kUsage;
+    std::cerr << "onebook: " << onebook::text::EscapeBytes(error.what()) << '\n';
+    PrintUsage(std::cerr);
     return kExitUsage;
   } catch (const CommandFailure& failure) {
     std::cerr << "onebook: " << onebook::text::EscapeBytes(failure.what()) << '\n';
