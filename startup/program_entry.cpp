@@ -64,6 +64,22 @@ void KeepUserCachesClean(const std::string& run_folder) {
     setenv("GST_REGISTRY", (run_folder + "/gstreamer-registry.bin").c_str(), 1);
 }
 
+// Why no window can open, in one line that names the variable a display
+// comes from: the display named could not be opened, or none is named.
+std::string NoDisplayMessage() {
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  auto named = [](const char* value) { return value != nullptr && *value != '\0'; };
+  if (named(x11) && named(wayland))
+    return std::string("cannot open the display \"") + x11 + "\" that DISPLAY names, nor \"" + wayland +
+           "\" that WAYLAND_DISPLAY names";
+  if (named(x11))
+    return std::string("cannot open the display \"") + x11 + "\" that DISPLAY names";
+  if (named(wayland))
+    return std::string("cannot open the Wayland display \"") + wayland + "\" that WAYLAND_DISPLAY names";
+  return "no display to show the book on: DISPLAY (or WAYLAND_DISPLAY) is not set";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,6 +107,12 @@ int main(int argc, char** argv) {
       book.emplace(archive::BookImage::Open("/proc/self/exe"));
     } catch (const archive::BookRefusedError& error) {
       TellReader(error.what());
+      return 1;
+    }
+    // Without a display GTK would only warn and exit; the reader is told
+    // what is missing instead.
+    if (!gtk_init_check(&argc, &argv)) {
+      std::cerr << "eBook: " << text::EscapeBytes(NoDisplayMessage()) << '\n';
       return 1;
     }
     Gtk::Main application(argc, argv);
