@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
+  binutils dpkg-dev file
   zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libuchardet-dev
