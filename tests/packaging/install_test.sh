@@ -44,7 +44,7 @@ cmp -s -n "$(stat -c %s "$viewer")" one-page "$viewer" || fail "the book does no
 if readelf -S --wide one-page | grep -E '\.debug_|\.symtab'; then
   fail "the book's viewer carries debug information or symbols"
 fi
-[ "$(installed onebook list one-page)" = $'INDEX.HTM\nXSE1.MRVC' ] || fail "onebook list one-page"
+[ "$(installed onebook cat one-page index.htm)" = "$(cat page/index.htm)" ] || fail "onebook cat one-page index.htm"
 
 installed onebook build "$prefix/share/doc/onebook/examples/sample" -o sample
 echo "the sample book: $(stat -c %s sample) bytes"
