@@ -179,7 +179,7 @@ int Extract(const std::vector<std::string>& args) {
   RequireArguments(args, 2);
   archive::BookImage book = OpenBook(args[0]);
   const std::string& folder = args[1];
-  // DIR itself may be a link to a folder (see kUsage); OpenFolder follows it.
+  // DIR itself may be a link to a folder (see extract's help); OpenFolder follows it.
   if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST)
     throw CommandFailure(kExitFailed, "cannot create folder \"" + folder + "\": " + std::strerror(errno));
   archive::ExtractCounts counts;
