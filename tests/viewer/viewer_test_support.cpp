@@ -125,6 +125,8 @@ void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
   g_free(keys);
 }
 
+namespace {
+
 // A pointer event of `type` aimed at `widget`; the caller fills in the rest.
 GdkEvent* PointerEvent(GdkEventType type, Gtk::Widget& widget) {
   GdkEvent* event = gdk_event_new(type);
@@ -133,17 +135,24 @@ GdkEvent* PointerEvent(GdkEventType type, Gtk::Widget& widget) {
   return event;
 }
 
+// Mouse button `button` pressed or released at (x, y) of `widget`; a
+// release says the button was held, as the display does.
+void DeliverButton(GdkEventType type, Gtk::Widget& widget, guint button, double x, double y) {
+  GdkEvent* event = PointerEvent(type, widget);
+  event->button.time = GDK_CURRENT_TIME;
+  event->button.x = x;
+  event->button.y = y;
+  event->button.button = button;
+  if (type == GDK_BUTTON_RELEASE && button >= 1 && button <= 5) event->button.state = GDK_BUTTON1_MASK << (button - 1);
+  Deliver(event);
+}
+
+}  // namespace
+
 void SendButton(Gtk::Widget& widget, guint button, bool twice) {
   std::vector<GdkEventType> types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
   if (twice) types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE};
-  for (GdkEventType type : types) {
-    GdkEvent* event = PointerEvent(type, widget);
-    event->button.time = GDK_CURRENT_TIME;
-    event->button.x = 40;
-    event->button.y = 40;
-    event->button.button = button;
-    Deliver(event);
-  }
+  for (GdkEventType type : types) DeliverButton(type, widget, button, 40, 40);
 }
 
 void SendScroll(Gtk::Widget& widget, GdkScrollDirection direction, guint modifiers) {
@@ -171,20 +180,7 @@ EnvironmentOverride::~EnvironmentOverride() {
 }
 
 void ClickAt(Gtk::Widget& widget, double x, double y) {
-  GdkWindow* window = widget.get_window()->gobj();
-  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(window));
-  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-    GdkEvent* event = gdk_event_new(type);
-    event->button.window = GDK_WINDOW(g_object_ref(window));
-    event->button.x = x;
-    event->button.y = y;
-    event->button.button = 1;
-    event->button.time = GDK_CURRENT_TIME;
-    if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
-    gdk_event_set_device(event, gdk_seat_get_pointer(seat));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-  }
+  for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) DeliverButton(type, widget, 1, x, y);
 }
 
 Glib::RefPtr<Gdk::Pixbuf> ScreenPixels(int x, int y, int width, int height) {
