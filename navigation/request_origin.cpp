@@ -25,6 +25,24 @@ bool MayReadBook(std::string_view origin, std::string_view referer, std::string_
   return referer.empty() || IsBookOwnPage(protocol::ToViewerAddress(referer), base_location);
 }
 
+std::string BookLoadRules() {
+  // The filter's patterns know no alternation: one rule per way of writing
+  // the book's addresses, each naming every kind of frame the book owns.
+  const std::string book_schemes[] = {"^" + std::string(protocol::kViewerScheme) + ":",
+                                      "^" + std::string(protocol::kBookAddress)};
+  std::string owners;
+  for (const std::string& pattern : book_schemes) owners += "\"" + pattern + "\",";
+  owners += "\"^file:\"";
+  std::string rules = "[";
+  for (const std::string& pattern : book_schemes) {
+    if (rules.size() > 1) rules += ",";
+    rules += "{\"trigger\":{\"url-filter\":\"" + pattern + "\",\"unless-frame-url\":[" + owners +
+             "],\"resource-type\":[\"image\",\"style-sheet\",\"script\",\"font\",\"raw\",\"svg-document\","
+             "\"media\",\"ping\",\"fetch\",\"websocket\",\"other\"]},\"action\":{\"type\":\"block\"}}";
+  }
+  return rules + "]";
+}
+
 std::string BookOrigin() { return std::string(protocol::kViewerScheme) + "://" + std::string(protocol::kBookHost); }
 
 bool IsBookmarkable(std::string_view address, std::string_view base_location) {

@@ -49,6 +49,16 @@ bool OpensInTheView(std::string_view address, std::string_view base_location, bo
 // hides it, and cannot read what it shows.
 bool MayReadBook(std::string_view origin, std::string_view referer, std::string_view base_location);
 
+// Rules for the web view's content filter (WebKit's content rule list
+// JSON): a picture, style sheet, script, font, fetch or any other
+// subresource of the book (http://ebook/ or the viewer's scheme) loads only
+// into a frame whose document is one of the book's own (in memory or in the
+// book folder). A page from elsewhere sends no header the viewer could tell
+// it by when it merely loads a script, and that script would run with its
+// data in the page. Documents are left out: the viewer navigates any frame
+// to the book's pages itself.
+std::string BookLoadRules();
+
 // The origin the web view gives the book's pages in memory mode, named in
 // answers as the only origin that may read them.
 std::string BookOrigin();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 #include "navigation/link_commands.h"
 #include "protocol/address_lookup.h"
@@ -21,6 +22,42 @@ constexpr char kFrameWorld[] = "onebook";
 // many at most are kept, for so many microseconds.
 constexpr size_t kMaxBookClicks = 8;
 constexpr gint64 kClickLifetime = 2 * G_USEC_PER_SEC;
+
+// Compiles the rules that keep the book's subresources to the book's own
+// frames into `folder` (WebKit keeps a compiled filter on disk) and adds
+// them to `content`. The first page must not load before they hold, so
+// this waits for the compiler (a few milliseconds).
+void AddBookLoadFilter(WebKitUserContentManager* content, const std::string& folder) {
+  struct Compiled {
+    bool done = false;
+    WebKitUserContentFilter* filter = nullptr;
+    GError* error = nullptr;
+  } compiled;
+  auto store = platform::GObjectHandle<WebKitUserContentFilterStore>::Adopt(
+      webkit_user_content_filter_store_new(folder.c_str()));
+  const std::string rules = navigation::BookLoadRules();
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  webkit_user_content_filter_store_save(
+      store.get(), "book-loads", source, nullptr,
+      +[](GObject* from, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Compiled*>(data);
+        out->filter =
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(from), result, &out->error);
+        out->done = true;
+      },
+      &compiled);
+  g_bytes_unref(source);
+  while (!compiled.done) g_main_context_iteration(nullptr, TRUE);
+  if (compiled.filter == nullptr) {
+    // Our own rules: they compile, or this WebKit is not one the viewer
+    // can keep the book from other pages with.
+    std::string message = compiled.error != nullptr ? compiled.error->message : "no filter";
+    g_clear_error(&compiled.error);
+    throw std::runtime_error("the web view's content filter cannot be made: " + message);
+  }
+  webkit_user_content_manager_add_filter(content, compiled.filter);
+  webkit_user_content_filter_unref(compiled.filter);
+}
 
 }  // namespace
 
@@ -73,6 +110,7 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   webkit_user_script_unref(frame_script);
   webkit_user_content_manager_register_script_message_handler_in_world(content.get(), "onebookFrame", kFrameWorld);
   g_signal_connect(content.get(), "script-message-received::onebookFrame", G_CALLBACK(OnFrameMessage), this);
+  AddBookLoadFilter(content.get(), extension_folder + "/content-filter");
   content_ = std::move(content);
 
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),

@@ -163,6 +163,29 @@ TEST(OutsidePages, OutsidePagesCannotReadTheBook) {
   EXPECT_TRUE(PumpUntil([&] { return open.Script("String(window.own)").find("secret=1") != std::string::npos; }));
 }
 
+// A page from elsewhere that merely loads one of the book's scripts runs it
+// with the book's data in its own context, and says nothing of itself that
+// the viewer could see: the load itself is refused, whatever its referrer
+// policy and however it names the book. The book's page loads it as ever.
+TEST(OutsidePages, OutsidePagesCannotRunTheBooksScripts) {
+  const std::string kTryToRun =
+      "<script>window.leak = [];</script>"
+      "<script src='ebook://ebook/DATA.JS'></script>"
+      "<script referrerpolicy='no-referrer' src='ebook://ebook/DATA.JS'></script>"
+      "<script referrerpolicy='no-referrer' src='http://ebook/DATA.JS'></script>"
+      "<script>parent.postMessage('ran:' + window.leak.join('+'), '*');</script>";
+  OutsideServer outside({{"/frame.htm", kTryToRun}});
+  auto book = BookWithHome(std::string(kListen) + "<script>window.leak = [];</script>" +
+                               "<script src='DATA.JS'></script><iframe src='" + outside.origin() +
+                               "/frame.htm'></iframe>",
+                           "", {{"DATA.JS", "window.leak.push('secret');"}});
+  Window open(book);
+  ASSERT_TRUE(open.Shows("http://ebook/index.htm"));
+  ASSERT_TRUE(FrameSaid(open, "ran:"));
+  EXPECT_EQ(open.Script("window.said"), "ran:;");
+  EXPECT_EQ(open.Script("window.leak.join('+')"), "secret");
+}
+
 TEST(OutsidePages, NoPageCanPlantABookmark) {
   testing::TemporaryFolder config;
   testing::EnvironmentOverride xdg("XDG_CONFIG_HOME", config.path());
