@@ -22,10 +22,14 @@ namespace {
 
 using namespace onebook;
 
+// A message for the reader on the terminal, escaped as every terminal
+// line of the viewer is.
+void TellTerminal(const std::string& text) { std::cerr << "eBook: " << text::EscapeBytes(text) << '\n'; }
+
 // A message for the reader before any window exists: on the terminal, and
 // in a message box when a display is there.
 void TellReader(const std::string& text) {
-  std::cerr << "eBook: " << text::EscapeBytes(text) << '\n';
+  TellTerminal(text);
   if (!gtk_init_check(nullptr, nullptr)) return;
   GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
                                           text.c_str());
@@ -112,7 +116,7 @@ int main(int argc, char** argv) {
     // Without a display GTK would only warn and exit; the reader is told
     // what is missing instead.
     if (!gtk_init_check(&argc, &argv)) {
-      std::cerr << "eBook: " << text::EscapeBytes(NoDisplayMessage()) << '\n';
+      TellTerminal(NoDisplayMessage());
       return 1;
     }
     Gtk::Main application(argc, argv);
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
     g_run.window = nullptr;
     return 0;
   } catch (const std::exception& error) {
-    std::cerr << "eBook: " << text::EscapeBytes(error.what()) << '\n';
+    TellTerminal(error.what());
     return 1;
   }
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -40,16 +41,13 @@ void SpawnDetached(const std::string& program, const std::string& argument) {
 }
 
 bool IsProcessNumber(const std::string& name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (c < '0' || c > '9') return false;
-  return true;
+  return !name.empty() && std::all_of(name.begin(), name.end(), text::IsAsciiDigit);
 }
 
 }  // namespace
 
 bool IsReplacementCopyName(std::string_view file_name) {
-  return text::UpperCaseAscii(file_name) == text::UpperCaseAscii(kReplacementCopyName);
+  return text::EqualIgnoringAsciiCase(file_name, kReplacementCopyName);
 }
 
 bool ProcessRunsFrom(const std::string& path) {
