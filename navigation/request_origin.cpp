@@ -13,6 +13,10 @@ bool ComesFromTheBook(const NavigationRequester& requester) {
   return requester.book_click || !requester.outside_frames;
 }
 
+bool IsOutsideDocument(std::string_view address, std::string_view base_location) {
+  return !IsBookOwnPage(address, base_location) && address != "about:blank" && address != "about:srcdoc";
+}
+
 bool OpensInTheView(std::string_view address, std::string_view base_location, bool from_book) {
   if (!from_book) return false;
   if (IsBookOwnPage(address, base_location)) return true;

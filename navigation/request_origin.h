@@ -34,6 +34,11 @@ struct NavigationRequester {
 // address in it may have been planted there (history.pushState).
 bool ComesFromTheBook(const NavigationRequester& requester);
 
+// Whether a frame's document at `address` (the viewer's form) is a page from
+// elsewhere: neither one of the book's pages nor a frame's own empty
+// document, which belongs to the page that made the frame.
+bool IsOutsideDocument(std::string_view address, std::string_view base_location);
+
 // Whether a page's request to open `address` in a new window opens it in
 // the view instead (the viewer has one window). Only the book's own
 // requests do, and only for the book's pages and http and https addresses:

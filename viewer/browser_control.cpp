@@ -305,10 +305,7 @@ void BrowserControl::OnFrameMessage(WebKitUserContentManager*, WebKitJavascriptR
   const std::string kind = ReportItem(report, 0);
   const std::string frame = ToViewerAddress(ReportItem(report, 1));
   if (kind == "document") {
-    // A frame's own empty document is its parent's; any other document
-    // that is not a book page is from elsewhere.
-    if (!control->IsBookPage(frame) && frame != "about:blank" && frame != "about:srcdoc")
-      control->outside_frames_ = true;
+    if (navigation::IsOutsideDocument(frame, control->book_folder_)) control->outside_frames_ = true;
   } else if (kind == "load") {
     if (control->DocumentComplete) control->DocumentComplete(frame);
   } else if (kind == "click" && control->IsBookPage(frame)) {
