@@ -48,6 +48,9 @@ namespace onebook::viewer {
 // bookmark, the zoom): this key, and a section for each book.
 inline constexpr std::string_view kUserStoreKey = "Software\\MORVEL eBook";
 
+// What a reader's key or mouse button asks the window for.
+enum class ReadingCommand { kNone, kBack, kNext, kZoomIn, kZoomOut, kZoomReset, kFind, kCloseFind };
+
 // The application title: "eBook" at start, the book's title once the
 // settings are read. Message boxes are captioned with it.
 std::string& ApplicationTitle();
@@ -181,8 +184,11 @@ class TBB1 : public Gtk::Window {
   // and Escape. True when the event did something and goes no further.
   bool ReadingKeyPress(const GdkEventKey& key);
   bool ReadingButtonPress(const GdkEventButton& button);
-  // Zooms the page one step (nothing when the book keeps Ctrl keys from its
-  // pages) and keeps the level for this book's next start.
+  // What a reading key or mouse button asked for, done under the rules of
+  // the button or key it stands for; true when it did something.
+  bool RunReadingCommand(ReadingCommand command);
+  // Zooms the page one step; the level is stored for this book's next
+  // start when the window closes.
   void ZoomPage(navigation::ZoomStep step);
 
   // The left area: either the contents panel or the search panel.
@@ -202,8 +208,9 @@ class TBB1 : public Gtk::Window {
   // The stored bookmark as an address to open; nothing when it is not one
   // of the book's pages.
   std::optional<std::string> BookmarkAddress() const;
-  // Stops page turning and stores the bookmark (when bookmarks are on);
-  // the store's error when it cannot be written.
+  // Stops page turning, stores the zoom the reader chose and the bookmark
+  // (when bookmarks are on); the bookmark store's error when it cannot be
+  // written.
   std::optional<std::string> StopAndStoreBookmark();
   bool on_delete_event(GdkEventAny* event) override;
   std::string FirstAddress() const;
@@ -222,6 +229,8 @@ class TBB1 : public Gtk::Window {
   void ConnectReadingKeys();
   // The level kept for this book, set on the web view.
   void RestoreZoom();
+  // The level, when the reader changed it in this run, kept for the next.
+  void StoreZoom();
   // This book's section of the per-user store: its title and number.
   std::string UserStoreSection() const;
   void StepThroughContents(navigation::PageStep step);
@@ -245,6 +254,7 @@ class TBB1 : public Gtk::Window {
   std::unique_ptr<BrowserControl> browser_;
   std::unique_ptr<about::TBB2> BB2_;
   bool destroyed_ = false;
+  bool zoom_changed_ = false;  // the reader zoomed in this run
   // The web view's "context-menu" handler calls into this window; it is
   // cut before the view can outlive the window.
   struct ViewSignal {

@@ -12,8 +12,6 @@ namespace {
 constexpr guint kBackMouseButton = 8;
 constexpr guint kForwardMouseButton = 9;
 
-enum class ReadingCommand { kNone, kBack, kNext, kZoomIn, kZoomOut, kZoomReset, kFind, kCloseFind };
-
 // What a key asks for. Shift does not count for the zoom keys: "+" is a
 // shifted key on many keyboards.
 ReadingCommand CommandOfKey(const GdkEventKey& key) {
@@ -59,20 +57,29 @@ void TBB1::ConnectReadingKeys() {
   WebBrowser1().widget().signal_scroll_event().connect(
       [this](GdkEventScroll* scroll) {
         if ((scroll->state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return false;
-        if (settings_.options.blocks_page_input) return false;  // the wheel scrolls, as without Ctrl
         double delta = 0;
         if (scroll->direction == GDK_SCROLL_UP) delta = -1;
         else if (scroll->direction == GDK_SCROLL_DOWN) delta = 1;
         else if (scroll->direction == GDK_SCROLL_SMOOTH) delta = scroll->delta_y;
-        if (delta < 0) ZoomPage(navigation::ZoomStep::kIn);
-        if (delta > 0) ZoomPage(navigation::ZoomStep::kOut);
-        return true;
+        if (delta < 0) return RunReadingCommand(ReadingCommand::kZoomIn);
+        if (delta > 0) return RunReadingCommand(ReadingCommand::kZoomOut);
+        // In a book that keeps Ctrl keys from its pages the wheel scrolls,
+        // as without Ctrl.
+        return !settings_.options.blocks_page_input;
       },
       false);
 }
 
-bool TBB1::ReadingKeyPress(const GdkEventKey& key) {
-  const ReadingCommand command = CommandOfKey(key);
+bool TBB1::ReadingKeyPress(const GdkEventKey& key) { return RunReadingCommand(CommandOfKey(key)); }
+
+bool TBB1::ReadingButtonPress(const GdkEventButton& button) {
+  if (button.type != GDK_BUTTON_PRESS) return false;
+  if (button.button == kBackMouseButton) return RunReadingCommand(ReadingCommand::kBack);
+  if (button.button == kForwardMouseButton) return RunReadingCommand(ReadingCommand::kNext);
+  return false;
+}
+
+bool TBB1::RunReadingCommand(ReadingCommand command) {
   switch (command) {
     case ReadingCommand::kNone:
       return false;
@@ -99,19 +106,6 @@ bool TBB1::ReadingKeyPress(const GdkEventKey& key) {
              : command == ReadingCommand::kZoomOut ? navigation::ZoomStep::kOut
                                                    : navigation::ZoomStep::kReset);
   return true;
-}
-
-bool TBB1::ReadingButtonPress(const GdkEventButton& button) {
-  if (button.type != GDK_BUTTON_PRESS) return false;
-  if (button.button == kBackMouseButton && SpeedButton1.is_visible()) {
-    SpeedButton1Click();
-    return true;
-  }
-  if (button.button == kForwardMouseButton && SpeedButton2.is_visible()) {
-    SpeedButton2Click();
-    return true;
-  }
-  return false;
 }
 
 }  // namespace onebook::viewer

@@ -20,6 +20,7 @@ void TBB1::FormClose() {
 std::optional<std::string> TBB1::StopAndStoreBookmark() {
   // Stopped first, so that the bookmark is the page shown at this moment.
   if (settings_.options.turns_pages) StopPageTurning();
+  StoreZoom();
   if (!settings_.BookmarkEnabled) return std::nullopt;
   try {
     bookmarkLAST();

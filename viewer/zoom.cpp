@@ -1,6 +1,7 @@
 // The page's zoom: a step at a time from the keys and the wheel, kept for
 // each book in the per-user store beside its bookmark, and set again at the
-// book's next start.
+// book's next start. Like the bookmark it is stored once, at closing: a
+// turn of the wheel makes many steps.
 #include "platform/file_system.h"
 #include "platform/user_store.h"
 #include "viewer/main_window.h"
@@ -13,15 +14,19 @@ constexpr std::string_view kZoomValueName = "zoom";
 }  // namespace
 
 void TBB1::ZoomPage(navigation::ZoomStep step) {
-  // A book that keeps Ctrl keys from its pages keeps the zoom as written.
-  if (settings_.options.blocks_page_input) return;
   const double level = navigation::ZoomAfter(WebBrowser1().ZoomLevel(), step);
   if (level == WebBrowser1().ZoomLevel()) return;
   WebBrowser1().SetZoomLevel(level);
+  zoom_changed_ = true;
+}
+
+void TBB1::StoreZoom() {
+  if (!zoom_changed_) return;
   try {
-    platform::UserStore().Write(kUserStoreKey, UserStoreSection(), kZoomValueName, navigation::ZoomText(level));
+    platform::UserStore().Write(kUserStoreKey, UserStoreSection(), kZoomValueName,
+                                navigation::ZoomText(WebBrowser1().ZoomLevel()));
   } catch (const platform::FileError&) {
-    // A store that cannot be written: the page stays zoomed for this run.
+    // A store that cannot be written: the zoom was for this run only.
   }
 }
 

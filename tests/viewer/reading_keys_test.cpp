@@ -116,7 +116,9 @@ TEST(ReadingKeys, ZoomKeysAndTheWheelResizeThePageAndTheZoomIsKeptForTheNextStar
     EXPECT_DOUBLE_EQ(open.window.WebBrowser1().ZoomLevel(), 0.5);
     for (int step = 0; step < 7; ++step) SendKey(open.window, GDK_KEY_equal, GDK_CONTROL_MASK);
     EXPECT_TRUE(ShowsPictureWidth(open.window, 125));
+    // Closed as the reader closes it: the zoom is stored then.
     open.window.close();
+    PumpUntil([] { return StoredZoom("Zoomed").has_value(); });
   }
   EXPECT_EQ(StoredZoom("Zoomed"), "1.25");
   {
