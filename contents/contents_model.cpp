@@ -31,17 +31,13 @@ Gtk::TreeModel::Path ContentsModel::PathOf(const ContentsNode& node) const {
 
 void ContentsModel::RowAppended(const ContentsNode& node) {
   iterator row;
-  Point(SiblingsOf(node), node.index(), row);
+  Point(tree_.SiblingsOf(node), node.index(), row);
   row_inserted(PathOf(node), row);
   if (node.parent() != nullptr && node.parent()->children().size() == 1) {
     iterator parent;
-    Point(SiblingsOf(*node.parent()), node.parent()->index(), parent);
+    Point(tree_.SiblingsOf(*node.parent()), node.parent()->index(), parent);
     row_has_child_toggled(PathOf(*node.parent()), parent);
   }
-}
-
-const ContentsModel::Siblings& ContentsModel::SiblingsOf(const ContentsNode& node) const {
-  return node.parent() != nullptr ? node.parent()->children() : tree_.top_level();
 }
 
 bool ContentsModel::Point(const Siblings& siblings, size_t index, iterator& iter) const {
@@ -63,7 +59,7 @@ GType ContentsModel::get_column_type_vfunc(int index) const { return columns_.ty
 bool ContentsModel::iter_next_vfunc(const iterator& iter, iterator& iter_next) const {
   const ContentsNode* node = NodeOf(iter);
   if (node == nullptr) return Point({}, 0, iter_next);
-  return Point(SiblingsOf(*node), node->index() + 1, iter_next);
+  return Point(tree_.SiblingsOf(*node), node->index() + 1, iter_next);
 }
 
 bool ContentsModel::get_iter_vfunc(const Path& path, iterator& iter) const {
@@ -82,7 +78,7 @@ bool ContentsModel::iter_children_vfunc(const iterator& parent, iterator& iter) 
 bool ContentsModel::iter_parent_vfunc(const iterator& child, iterator& iter) const {
   const ContentsNode* node = NodeOf(child);
   if (node == nullptr || node->parent() == nullptr) return Point({}, 0, iter);
-  return Point(SiblingsOf(*node->parent()), node->parent()->index(), iter);
+  return Point(tree_.SiblingsOf(*node->parent()), node->parent()->index(), iter);
 }
 
 bool ContentsModel::iter_nth_child_vfunc(const iterator& parent, int n, iterator& iter) const {
@@ -114,18 +110,12 @@ Gtk::TreeModel::Path ContentsModel::get_path_vfunc(const iterator& iter) const {
 }
 
 void ContentsModel::get_value_vfunc(const iterator& iter, int column, Glib::ValueBase& value) const {
+  if (column != columns_.caption.index()) return;
   const ContentsNode* node = NodeOf(iter);
-  if (column == columns_.caption.index()) {
-    Glib::Value<Glib::ustring> caption;
-    caption.init(caption.value_type());
-    if (node != nullptr) caption.set(caption_to_display_(node->caption));
-    value.init(caption.gobj());
-  } else if (column == columns_.node.index()) {
-    Glib::Value<const ContentsNode*> pointer;
-    pointer.init(pointer.value_type());
-    pointer.set(node);
-    value.init(pointer.gobj());
-  }
+  Glib::Value<Glib::ustring> caption;
+  caption.init(caption.value_type());
+  if (node != nullptr) caption.set(caption_to_display_(node->caption));
+  value.init(caption.gobj());
 }
 
 }  // namespace onebook::contents

@@ -26,12 +26,8 @@ namespace onebook::contents {
 class ContentsModel : public Gtk::TreeModel, public Glib::Object {
  public:
   struct Columns : Gtk::TreeModel::ColumnRecord {
-    Columns() {
-      add(caption);
-      add(node);
-    }
+    Columns() { add(caption); }
     Gtk::TreeModelColumn<Glib::ustring> caption;
-    Gtk::TreeModelColumn<const ContentsNode*> node;
   };
 
   // `caption_to_display` turns a stored caption into the UTF-8 text shown.
@@ -66,7 +62,6 @@ class ContentsModel : public Gtk::TreeModel, public Glib::Object {
  private:
   ContentsModel(const ContentsTree& tree, std::function<Glib::ustring(const std::string&)> caption_to_display);
   using Siblings = std::vector<std::unique_ptr<ContentsNode>>;
-  const Siblings& SiblingsOf(const ContentsNode& node) const;
   // Points `iter` at the node `index` of `siblings`; false when there is none.
   bool Point(const Siblings& siblings, size_t index, iterator& iter) const;
 

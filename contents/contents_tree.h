@@ -132,6 +132,11 @@ class ContentsTree {
 
   const std::vector<std::unique_ptr<ContentsNode>>& top_level() const { return top_level_; }
   bool empty() const { return top_level_.empty(); }
+  // The nodes `node` stands among: its parent's children, or the top-level
+  // nodes; node.index() is its place there.
+  const std::vector<std::unique_ptr<ContentsNode>>& SiblingsOf(const ContentsNode& node) const {
+    return node.parent() != nullptr ? node.parent()->children() : top_level_;
+  }
 
   // Adds a node after the last top-level node.
   ContentsNode& AppendTopLevel(std::string text);

@@ -13,16 +13,11 @@ namespace {
 
 using Siblings = std::vector<std::unique_ptr<ContentsNode>>;
 
-const Siblings& SiblingsOf(const ContentsTree& tree, const ContentsNode& node) {
-  return node.parent() != nullptr ? node.parent()->children() : tree.top_level();
-}
-
 // The node's place among its siblings; siblings.size() when it is not
 // there, which only a caller passing a foreign node can cause.
 size_t PlaceAmongSiblings(const Siblings& siblings, const ContentsNode& node) {
-  auto found = std::find_if(siblings.begin(), siblings.end(),
-                            [&](const std::unique_ptr<ContentsNode>& sibling) { return sibling.get() == &node; });
-  return static_cast<size_t>(found - siblings.begin());
+  const size_t place = node.index();
+  return place < siblings.size() && siblings[place].get() == &node ? place : siblings.size();
 }
 
 const ContentsNode* DeepestLastDescendant(const ContentsNode& node) {
@@ -57,7 +52,7 @@ const ContentsNode* FollowingNode(const ContentsTree& tree, const ContentsNode& 
   // No children: the next sibling of the node or of its nearest ancestor
   // that has one.
   for (const ContentsNode* at = &node; at != nullptr; at = at->parent()) {
-    const Siblings& siblings = SiblingsOf(tree, *at);
+    const Siblings& siblings = tree.SiblingsOf(*at);
     size_t place = PlaceAmongSiblings(siblings, *at);
     if (place + 1 < siblings.size()) return siblings[place + 1].get();
   }
@@ -65,7 +60,7 @@ const ContentsNode* FollowingNode(const ContentsTree& tree, const ContentsNode& 
 }
 
 const ContentsNode* PrecedingNode(const ContentsTree& tree, const ContentsNode& node) {
-  const Siblings& siblings = SiblingsOf(tree, node);
+  const Siblings& siblings = tree.SiblingsOf(node);
   size_t place = PlaceAmongSiblings(siblings, node);
   if (place == 0 || place >= siblings.size()) return node.parent();
   return DeepestLastDescendant(*siblings[place - 1]);
@@ -128,6 +123,9 @@ std::vector<const ContentsNode*> NodesNamingPage(const ContentsTree& tree, std::
 std::vector<const ContentsNode*> SelectionsForSync(const ContentsTree& tree, const ContentsNode* selected,
                                                    std::string_view name) {
   if (selected == nullptr) return {};
+  // The selected node naming the page as written: nothing to do, and no
+  // walk of the tree at every turn of a page.
+  if (NodeNamesPage(*selected, name)) return {};
   std::vector<const ContentsNode*> nodes = NodesNamingPage(tree, name);
   if (std::find(nodes.begin(), nodes.end(), selected) != nodes.end()) return {};
   return nodes;
