@@ -4,6 +4,8 @@
 #include <array>
 #include <map>
 
+#include "archive/entry_format.h"
+#include "search/query_finder.h"
 #include "text/ascii.h"
 #include "text/character_references.h"
 
@@ -129,16 +131,14 @@ std::string PageText(std::string_view page) {
 }
 
 std::string ReadableText(std::string_view page, std::string_view name) {
-  size_t dot = name.rfind('.');
-  if (dot != std::string_view::npos && text::EqualIgnoringAsciiCase(name.substr(dot), ".txt"))
-    return text::CollapseWhiteSpace(page);
+  if (text::EqualIgnoringAsciiCase(archive::EntryExtension(name), ".txt")) return text::CollapseWhiteSpace(page);
   return PageText(page);
 }
 
 HitContext TextAroundFirstHit(std::string_view text, std::string_view query, size_t width) {
   const std::string wanted = text::LowerCaseAscii(text::CollapseWhiteSpace(query));
   HitContext context;
-  size_t hit = wanted.empty() ? std::string_view::npos : text::LowerCaseAscii(text).find(wanted);
+  size_t hit = wanted.empty() ? std::string_view::npos : QueryFinder(wanted).Find(text);
   if (hit == std::string_view::npos) {
     size_t end = ForwardCharacters(text, 0, width);
     if (end < text.size() && text[end] != ' ') {

@@ -109,6 +109,7 @@ void SearchAllPages(const archive::BookImage& book, std::string_view query,
   book.ForEachDistinctEntryName([&](std::string_view name) {
     if (before_entry) before_entry();
     if (!IsSearchablePage(name) || !filter.MayHold(name)) return;
+    bool learnt = false;  // the cache knows the page already
     if (cache != nullptr) {
       auto known = cache->pages_.find(std::string(name));
       if (known != cache->pages_.end()) {
@@ -118,10 +119,11 @@ void SearchAllPages(const archive::BookImage& book, std::string_view query,
           return;
         }
         if (!PageSearchCache::MayContain(page, query)) return;
+        learnt = true;
       }
     }
     std::string_view page = book.FindEntry(name, buffer);
-    if (cache != nullptr && !cache->pages_.contains(std::string(name))) cache->Learn(name, page);
+    if (cache != nullptr && !learnt) cache->Learn(name, page);
     if (finder.In(page)) found(PageMatch{std::string(name), PageCaption(page, name)});
   });
 }
