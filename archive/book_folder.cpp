@@ -15,7 +15,6 @@
 namespace onebook::archive {
 namespace {
 
-constexpr std::string_view kFileScheme = "file://";
 constexpr std::string_view kFolderPrefix = "TMP";
 // Enough draws that only a folder full of squatted names exhausts them.
 constexpr int kFolderNameAttempts = 1000;
@@ -95,8 +94,7 @@ void ExtractBook(const BookImage& book, std::string& base_location, const std::s
   platform::FileDescriptor parent = platform::OpenFolder(temporary_folder);
   std::string name;
   platform::FileDescriptor folder = CreateFreshBookFolder(parent.get(), name);
-  std::string separator = temporary_folder.back() == '/' ? "" : "/";
-  base_location = FolderAddress(temporary_folder + separator + name);
+  base_location = FolderAddress(text::JoinPath(temporary_folder, name));
   ExtractEntries(book, folder.get(), {}, before_entry);
 }
 

@@ -20,6 +20,9 @@ std::string BookFolderName(unsigned first, unsigned second);
 // Whether `name` has exactly that form.
 bool IsBookFolderName(std::string_view name);
 
+// How a book folder's address begins.
+inline constexpr std::string_view kFileScheme = "file://";
+
 // "file://" address of an absolute folder path, ending with "/", so that
 // entry names append to it; bytes outside the unreserved set are
 // percent-encoded. FolderPathOfAddress undoes it (nothing for any other

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "archive/book_folder.h"
 #include "platform/real_case_address.h"
 #include "text/address_text.h"
 #include "text/ascii.h"
@@ -16,11 +17,10 @@ std::vector<std::string> EntryNamesToTry(std::string_view written) {
 }
 
 std::optional<std::string> RealCaseAddress(std::string_view folder_address, std::string_view address) {
-  constexpr std::string_view kFileScheme = "file://";
-  if (!folder_address.starts_with(kFileScheme) || !folder_address.ends_with('/') ||
+  if (!folder_address.starts_with(archive::kFileScheme) || !folder_address.ends_with('/') ||
       !address.starts_with(folder_address))
     return std::nullopt;
-  std::optional<std::string> folder = text::PercentDecodeStrict(folder_address.substr(kFileScheme.size()));
+  std::optional<std::string> folder = text::PercentDecodeStrict(folder_address.substr(archive::kFileScheme.size()));
   if (!folder) return std::nullopt;
   folder->pop_back();  // the closing "/"
 
@@ -34,7 +34,7 @@ std::optional<std::string> RealCaseAddress(std::string_view folder_address, std:
   // What the web view loads by itself is the path decoded; when that file
   // is there, the address is right as it stands.
   std::optional<std::string> as_loaded = text::PercentDecodeStrict(rest.substr(0, rest.size() - query.size()));
-  if (as_loaded && !as_loaded->empty() && platform::ExistsAsWritten(*folder + "/" + *as_loaded))
+  if (as_loaded && !as_loaded->empty() && platform::ExistsAsWritten(text::JoinPath(*folder, *as_loaded)))
     return std::nullopt;
 
   std::optional<std::string> real = FindUnderEntryNames(rest, [&](const std::string& name) {
