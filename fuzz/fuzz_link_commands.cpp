@@ -22,8 +22,7 @@ bool HasLowerCaseLetter(std::string_view text) {
 
 void CheckAddress(std::string_view address) {
   navigation::LinkDecision decision = navigation::DecideLinkAddress(address);
-  bool marked = text::UpperCaseAscii(address).find(navigation::kCommandMarker) != std::string::npos;
-  FUZZ_CHECK(decision.is_command == marked);
+  FUZZ_CHECK(decision.is_command == navigation::IsCommandAddress(address));
   FUZZ_CHECK(!HasLowerCaseLetter(decision.argument));
   if (!decision.is_command) {
     FUZZ_CHECK(decision.command == navigation::LinkCommand::kNone);

@@ -34,6 +34,9 @@ LinkCommand CommandFor(std::string_view word) {
   return LinkCommand::kNone;
 }
 
+// Where the marker starts in `address`, or npos. Upper-casing keeps every
+// position, so the marker's place in the copy is its place in the address.
+std::size_t CommandMarkerAt(std::string_view address) { return text::UpperCaseAscii(address).find(kCommandMarker); }
 
 }  // namespace
 
@@ -46,11 +49,11 @@ std::string CurrentPageOf(std::string_view address) {
   return DecodeLinkText(address.substr(kBaseAddressLength));
 }
 
+bool IsCommandAddress(std::string_view address) { return CommandMarkerAt(address) != std::string_view::npos; }
+
 LinkDecision DecideLinkAddress(std::string_view address) {
   LinkDecision decision;
-  // Upper-casing keeps every position, so the marker's place in the copy is
-  // its place in the address.
-  std::size_t marker = text::UpperCaseAscii(address).find(kCommandMarker);
+  std::size_t marker = CommandMarkerAt(address);
   if (marker == std::string::npos) {
     decision.current_page = CurrentPageOf(address);
     return decision;

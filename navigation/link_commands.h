@@ -49,6 +49,10 @@ std::string DecodeLinkText(std::string_view text);
 // bytes, decoded; empty for an address of 13 bytes or fewer.
 std::string CurrentPageOf(std::string_view address);
 
+// Whether `address` holds the command marker, in any letter case: a command
+// address, which the view never follows.
+bool IsCommandAddress(std::string_view address);
+
 // What the before-navigate handler does with `address`.
 LinkDecision DecideLinkAddress(std::string_view address);
 

@@ -6,6 +6,7 @@
 #include "archive/entry_format.h"
 #include "contents/contents_tree.h"
 #include "contents/toc_node_data.h"
+#include "navigation/link_commands.h"
 #include "sources/page_references.h"
 #include "settings/book_settings.h"
 #include "text/ascii.h"
@@ -13,16 +14,9 @@
 namespace onebook::sources {
 namespace {
 
-bool HoldsIgnoringCase(std::string_view text, std::string_view wanted) {
-  if (wanted.empty()) return false;
-  std::string upper_text = text::UpperCaseAscii(text);
-  return upper_text.find(text::UpperCaseAscii(wanted)) != std::string::npos;
-}
-
 class LinkChecker {
  public:
-  LinkChecker(const SourceBook& book, std::string_view command_marker)
-      : book_(book), command_marker_(command_marker) {
+  explicit LinkChecker(const SourceBook& book) : book_(book) {
     for (const archive::PendingEntry& entry : book.entries)
       if (!archive::IsInternalEntry(entry.name)) names_.insert(entry.name);
   }
@@ -36,7 +30,7 @@ class LinkChecker {
 
   // Whether `reference`, made by the file `from_path`, is broken.
   bool IsBroken(std::string_view from_path, std::string_view reference) const {
-    if (HoldsIgnoringCase(reference, command_marker_)) return false;
+    if (navigation::IsCommandAddress(reference)) return false;
     ReferenceTarget target = ResolveReference(from_path, reference);
     if (target.kind == ReferenceTarget::Kind::kNotChecked) return false;
     return target.kind == ReferenceTarget::Kind::kOutside || names_.count(text::UpperCaseAscii(target.path)) == 0;
@@ -50,7 +44,6 @@ class LinkChecker {
 
  private:
   const SourceBook& book_;
-  std::string_view command_marker_;
   std::set<std::string> names_;
   std::vector<BrokenLink> found_;
   std::set<std::pair<std::string, std::string>> reported_;
@@ -64,8 +57,8 @@ const archive::PendingEntry* FindEntry(const SourceBook& book, std::string_view 
 
 }  // namespace
 
-std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book, std::string_view command_marker) {
-  LinkChecker checker(book, command_marker);
+std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book) {
+  LinkChecker checker(book);
   for (const BrokenLink& link : book.broken_links) checker.Report(link.page, link.target);
 
   std::set<std::string> checked_pages;

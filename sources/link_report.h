@@ -9,7 +9,6 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "sources/source_book.h"
@@ -20,9 +19,8 @@ namespace onebook::sources {
 // entry name order, each page's in the order they stand (a repeated one
 // once), then the contents tree's and the home page. Reads every page and
 // style sheet, and the settings and contents entries, through their
-// content functions. References holding `command_marker` (in any letter
-// case) are link commands and not checked.
-std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book, std::string_view command_marker);
+// content functions.
+std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book);
 
 // "PAGE: broken link to TARGET".
 std::string DescribeBrokenLink(const BrokenLink& link);

@@ -52,7 +52,7 @@ TEST(LinkReport, ReportsEveryKindOfBrokenReferenceOnce) {
   book.contents_origin = "contents.txt";
   book.settings_origin = "book.ini";
 
-  EXPECT_EQ(Described(FindBrokenLinks(book, "#DO#")),
+  EXPECT_EQ(Described(FindBrokenLinks(book)),
             (std::vector<std::string>{
                 "p.hhp: broken link to gone.htm", "css/style.css: broken link to base.css",
                 "css/style.css: broken link to no.png", "index.htm: broken link to missing.htm",
@@ -68,7 +68,7 @@ TEST(LinkReport, ContentsReadFromAPageAreCheckedWithThatPage) {
   AddText(book, "OEBPS/nav.xhtml", "<nav><ol><li><a href=\"gone.xhtml\">Gone</a></li></ol></nav>");
   AddContents(book, {{0, "Gone", "OEBPS/gone.xhtml"}});
   book.contents_origin = "OEBPS/nav.xhtml";
-  EXPECT_EQ(Described(FindBrokenLinks(book, "#DO#")),
+  EXPECT_EQ(Described(FindBrokenLinks(book)),
             (std::vector<std::string>{"OEBPS/nav.xhtml: broken link to gone.xhtml"}));
 }
 

@@ -20,7 +20,6 @@
 #include "archive/extract.h"
 #include "contents/contents_tree.h"
 #include "contents/toc_node_data.h"
-#include "navigation/link_commands.h"
 #include "platform/file_system.h"
 #include "search/page_search.h"
 #include "search/search_index.h"
@@ -264,7 +263,7 @@ int Build(const std::vector<std::string>& args) {
     viewer_bytes = platform::ReadWholeFile(viewer);
     book = ReadSource(source, output, follow_links);
     sources::CheckExtractable(book);
-    broken = sources::FindBrokenLinks(book, navigation::kCommandMarker);
+    broken = sources::FindBrokenLinks(book);
   } catch (const platform::FileError& error) {
     throw CommandFailure(kExitFailed, error.what());
   }
