@@ -163,10 +163,7 @@ std::string ZipArchive::Read(const ZipMember& member) const {
     }
     if (content.size() != member.size) damaged("smaller than its recorded size");
   }
-  uLong crc = crc32(0L, Z_NULL, 0);
-  // Members are below 4 GiB, so one call covers each.
-  crc = crc32(crc, reinterpret_cast<const Bytef*>(content.data()), static_cast<uInt>(content.size()));
-  if (crc != member.crc) damaged("CRC-32 mismatch");
+  if (archive::Crc32(content) != member.crc) damaged("CRC-32 mismatch");
   return content;
 }
 
