@@ -16,17 +16,12 @@ namespace {
 
 class LinkChecker {
  public:
-  explicit LinkChecker(const SourceBook& book) : book_(book) {
+  explicit LinkChecker(const SourceBook& book) {
     for (const archive::PendingEntry& entry : book.entries)
       if (!archive::IsInternalEntry(entry.name)) names_.insert(entry.name);
   }
 
   const std::set<std::string>& names() const { return names_; }
-
-  std::string SourceName(const std::string& entry_name) const {
-    auto found = book_.source_names.find(entry_name);
-    return found == book_.source_names.end() ? entry_name : found->second;
-  }
 
   // Whether `reference`, made by the file `from_path`, is broken.
   bool IsBroken(std::string_view from_path, std::string_view reference) const {
@@ -43,7 +38,6 @@ class LinkChecker {
   std::vector<BrokenLink> Take() { return std::move(found_); }
 
  private:
-  const SourceBook& book_;
   std::set<std::string> names_;
   std::vector<BrokenLink> found_;
   std::set<std::pair<std::string, std::string>> reported_;
@@ -67,7 +61,7 @@ std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book) {
     if (!archive::IsInternalEntry(entry.name) && PageKindOf(entry.name) != PageKind::kOther) pages.push_back(&entry);
   std::sort(pages.begin(), pages.end(), [](auto* a, auto* b) { return a->name < b->name; });
   for (const archive::PendingEntry* page : pages) {
-    std::string source_name = checker.SourceName(page->name);
+    std::string source_name = book.SourceNameOf(page->name);
     checked_pages.insert(source_name);
     for (const std::string& reference : PageReferences(page->content(), PageKindOf(page->name)))
       if (checker.IsBroken(source_name, reference)) checker.Report(source_name, reference);

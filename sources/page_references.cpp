@@ -24,12 +24,10 @@ constexpr ReferenceAttribute kReferenceAttributes[] = {
     {"td", "background"},  {"th", "background"},
 };
 
-bool IsCssSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
-
 // The url(...) and @import references of style sheet text.
 void StyleSheetReferences(std::string_view css, std::vector<std::string>& out) {
   auto skip_spaces = [&](size_t i) {
-    while (i < css.size() && IsCssSpace(css[i])) ++i;
+    while (i < css.size() && text::IsMarkupSpace(css[i])) ++i;
     return i;
   };
   auto is_quote = [&](size_t i) { return i < css.size() && (css[i] == '"' || css[i] == '\''); };

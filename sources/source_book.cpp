@@ -35,6 +35,11 @@ void SourceBook::AddFile(std::string_view source_name, std::function<std::string
   entries.push_back({std::move(name), std::move(content)});
 }
 
+std::string SourceBook::SourceNameOf(const std::string& entry_name) const {
+  auto found = source_names.find(entry_name);
+  return found == source_names.end() ? entry_name : found->second;
+}
+
 std::vector<std::string> ListSourceFiles(const std::string& folder, const std::string& skip_path) {
   std::error_code error;
   if (!fs::is_directory(folder, error))
@@ -65,23 +70,19 @@ void RefuseLinkLeadingOut(const std::string& folder, const std::string& relative
 }
 
 void CheckExtractable(const SourceBook& book) {
-  auto source_name = [&](const std::string& entry) {
-    auto found = book.source_names.find(entry);
-    return found != book.source_names.end() ? found->second : entry;
-  };
   std::map<std::string, std::string> files;  // extracted path -> entry name
   for (const archive::PendingEntry& entry : book.entries) {
     if (archive::ClassifyEntryForExtraction(entry.name) != archive::ExtractSkip::kNone) continue;
     auto [other, added] = files.try_emplace(archive::ExtractedPath(entry.name), entry.name);
     if (!added && other->second != entry.name)
-      throw SourceError("\"" + source_name(other->second) + "\" and \"" + source_name(entry.name) +
+      throw SourceError("\"" + book.SourceNameOf(other->second) + "\" and \"" + book.SourceNameOf(entry.name) +
                         "\" would be extracted as one file");
   }
   for (const auto& [path, entry] : files) {
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1)) {
       auto file = files.find(path.substr(0, slash));
       if (file != files.end())
-        throw SourceError("\"" + source_name(file->second) + "\" and \"" + source_name(entry) +
+        throw SourceError("\"" + book.SourceNameOf(file->second) + "\" and \"" + book.SourceNameOf(entry) +
                           "\": a file and a folder whose names differ only in letter case, which no folder "
                           "can hold both of");
     }

@@ -42,6 +42,10 @@ struct SourceBook {
   // Adds an ordinary entry for the source file `source_name`; see
   // OrdinaryEntryName.
   void AddFile(std::string_view source_name, std::function<std::string()> content);
+
+  // The name the entry `entry_name` has in the source, for messages: its
+  // source_names one, else the entry name itself.
+  std::string SourceNameOf(const std::string& entry_name) const;
 };
 
 // The entry name of an ordinary source file: its "/"-separated path with
