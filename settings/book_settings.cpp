@@ -29,11 +29,13 @@ std::string_view TakeLine(std::string_view& rest) {
   return line;
 }
 
-bool IsSectionLine(std::string_view line) {
-  return line.size() >= 2 && line.front() == '[' && line.back() == ']';
-}
-
 }  // namespace
+
+std::optional<std::string_view> SectionNameOf(std::string_view line) {
+  std::string_view trimmed = text::TrimControlAndBlank(line);
+  if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']') return std::nullopt;
+  return text::TrimControlAndBlank(trimmed.substr(1, trimmed.size() - 2));
+}
 
 SettingsText SettingsText::Parse(std::string_view text) {
   SettingsText result;
@@ -47,8 +49,8 @@ SettingsText SettingsText::Parse(std::string_view text) {
     line = text::TrimControlAndBlank(line.substr(0, kMaxLineLength));
     if (line.empty() || line.front() == ';') continue;
 
-    if (IsSectionLine(line)) {
-      auto name = text::UpperCaseAscii(text::TrimControlAndBlank(line.substr(1, line.size() - 2)));
+    if (std::optional<std::string_view> section_name = SectionNameOf(line)) {
+      auto name = text::UpperCaseAscii(*section_name);
       if (result.sections_.size() == kMaxSections && !result.sections_.contains(name))
         throw SettingsTooLargeError("The settings hold more than " + std::to_string(kMaxSections) +
                                     " sections.");

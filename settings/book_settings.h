@@ -66,6 +66,12 @@ class SettingsText {
   std::map<std::string, Keys> sections_;            // upper-cased name -> keys
 };
 
+// The section a line opens: for a line that, trimmed, starts with "[" and
+// ends with "]", what stands between them, trimmed; nothing for any other
+// line. SettingsText reads only the first kMaxLineLength bytes of a line, so
+// whoever follows it cuts the line there first.
+std::optional<std::string_view> SectionNameOf(std::string_view line);
+
 // A value's text as a signed 32-bit whole number, or nothing:
 //   decimal     [+|-]digits, within -2147483648..2147483647;
 //   hexadecimal "$" followed by hex digits, or "0x"/"0X" followed by at least

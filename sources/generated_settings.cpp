@@ -19,13 +19,6 @@ struct GeneratedKey {
   std::string value;
 };
 
-// The section a line opens, or nothing when it opens none.
-std::optional<std::string_view> SectionOf(std::string_view line) {
-  std::string_view trimmed = text::TrimControlAndBlank(line);
-  if (trimmed.size() < 2 || trimmed.front() != '[' || trimmed.back() != ']') return std::nullopt;
-  return text::TrimControlAndBlank(trimmed.substr(1, trimmed.size() - 2));
-}
-
 }  // namespace
 
 std::string UsableBookOptions() {
@@ -81,7 +74,9 @@ std::string SettingsText(const GeneratedSettings& settings, std::string_view boo
   text::SplitString(WithCrLfLineEnds(book_ini), "\r\n", own_lines, /*keep_empty=*/true);
   for (const std::string& line : own_lines) {
     text += line + "\r\n";
-    if (auto section = SectionOf(line)) {
+    // The viewer reads no more of a line than its first kMaxLineLength bytes.
+    std::string_view as_read = std::string_view(line).substr(0, settings::SettingsText::kMaxLineLength);
+    if (std::optional<std::string_view> section = settings::SectionNameOf(as_read)) {
       for (std::string_view generated : kGeneratedSections)
         if (text::EqualIgnoringAsciiCase(*section, generated)) text += lines_of(generated);
     }

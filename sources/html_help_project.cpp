@@ -89,8 +89,8 @@ HtmlHelpProject ParseHtmlHelpProject(std::string_view project_text) {
   for (const std::string& raw_line : lines) {
     std::string_view line = text::TrimControlAndBlank(raw_line);
     if (line.empty() || line.front() == ';') continue;
-    if (line.front() == '[' && line.back() == ']') {
-      section = text::UpperCaseAscii(text::TrimControlAndBlank(line.substr(1, line.size() - 2)));
+    if (std::optional<std::string_view> name = settings::SectionNameOf(line)) {
+      section = text::UpperCaseAscii(*name);
       continue;
     }
     if (section == "FILES") {

@@ -168,6 +168,16 @@ TEST(GeneratedSettings, BookIniKeysWinKeyByKey) {
   EXPECT_EQ(read.BookTitle, "Generated");
 }
 
+TEST(GeneratedSettings, KeysGoWhereTheViewerReadsThem) {
+  // The viewer reads only the start of this line, which opens no section:
+  // keys written under it would be lost.
+  std::string cut_section = "[cEve" + std::string(settings::SettingsText::kMaxLineLength, ' ') + "]";
+  std::string text = SettingsText(GeneratedSettings{}, cut_section + "\nstart=Hi\n");
+  settings::BookSettings read = settings::ReadBookSettings(text);
+  EXPECT_EQ(read.window_width, GeneratedSettings::kDefaultWidth);
+  EXPECT_EQ(read.window_height, GeneratedSettings::kDefaultHeight);
+}
+
 TEST(GeneratedSettings, OptionsMakeAUsableBook) {
   settings::BookOptions options = settings::DecodeOptionString(UsableBookOptions());
   settings::BookOptions wanted;
