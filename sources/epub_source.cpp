@@ -12,6 +12,7 @@
 #include "sources/generated_settings.h"
 #include "sources/outline.h"
 #include "sources/page_references.h"
+#include "text/address_text.h"
 #include "text/ascii.h"
 
 namespace onebook::sources {
@@ -37,7 +38,7 @@ class EpubReader {
       Fail("it is encrypted (DRM); its pages cannot be read without the seller's key");
     std::optional<std::string> container = ReadMember(kContainerFile);
     if (!container) Fail("it holds no " + std::string(kContainerFile) + "; is it an EPUB?");
-    std::optional<std::string> package_path = NormalizePath(PackagePathOfContainer(*container));
+    std::optional<std::string> package_path = text::NormalizePath(PackagePathOfContainer(*container));
     std::optional<std::string> package_xml = ReadMember(package_path.value_or(""));
     if (!package_xml) Fail("the package document \"" + package_path.value_or("") + "\" is missing");
     package_path_ = Member(*package_path)->name;

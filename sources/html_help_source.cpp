@@ -47,7 +47,7 @@ class ProjectFolder {
   // The file at `path` (a "/"-separated path from the folder), as it is
   // named on disk.
   std::optional<std::string> Find(std::string_view path) const {
-    std::optional<std::string> normal = NormalizePath(path);
+    std::optional<std::string> normal = text::NormalizePath(path);
     if (!normal) return std::nullopt;
     if (names_.count(*normal) != 0) return normal;
     auto found = by_folded_name_.find(text::UpperCaseAscii(*normal));

@@ -105,25 +105,6 @@ std::vector<std::string> PageReferences(std::string_view bytes, PageKind kind) {
   return references;
 }
 
-std::optional<std::string> NormalizePath(std::string_view path) {
-  std::vector<std::string> parts;
-  std::string slashed = text::ReplaceAll(path, "\\", "/");
-  text::SplitString(slashed, "/", parts, /*keep_empty=*/false);
-  std::vector<std::string> kept;
-  for (std::string& part : parts) {
-    if (part == ".") continue;
-    if (part == "..") {
-      if (kept.empty()) return std::nullopt;
-      kept.pop_back();
-      continue;
-    }
-    kept.push_back(std::move(part));
-  }
-  std::string joined;
-  for (const std::string& part : kept) joined += (joined.empty() ? "" : "/") + part;
-  return joined;
-}
-
 ReferenceTarget ResolveReference(std::string_view from_path, std::string_view reference) {
   std::string_view written = text::TrimControlAndBlank(reference);
   // A scheme of one letter is a drive: a path, which the book cannot hold.
@@ -135,7 +116,7 @@ ReferenceTarget ResolveReference(std::string_view from_path, std::string_view re
   std::string decoded = text::ReplaceAll(text::PercentDecode(file_part), "\\", "/");
   std::string folder = text::FolderOf(from_path);
   std::string joined = decoded.starts_with("/") ? decoded : folder + "/" + decoded;
-  std::optional<std::string> path = NormalizePath(joined);
+  std::optional<std::string> path = text::NormalizePath(joined);
   if (!path) return {ReferenceTarget::Kind::kOutside, {}};
   return {ReferenceTarget::Kind::kFile, std::move(*path)};
 }

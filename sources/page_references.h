@@ -2,7 +2,6 @@
 // where each one leads.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +41,5 @@ struct ReferenceTarget {
   std::string path;
 };
 ReferenceTarget ResolveReference(std::string_view from_path, std::string_view reference);
-
-// `path` with "\" read as "/", and "." parts and empty parts dropped; ".."
-// parts climb. Nothing when ".." climbs above the start.
-std::optional<std::string> NormalizePath(std::string_view path);
 
 }  // namespace onebook::sources

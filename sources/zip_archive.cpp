@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "sources/page_references.h"
+#include "text/address_text.h"
 #include "text/ascii.h"
 
 namespace onebook::sources {
@@ -115,7 +115,7 @@ void ZipArchive::ReadDirectory(const ZipLimits& limits) {
     if (std::string_view why = RefusedName(slashed); !why.empty())
       Fail("refused member \"" + written + "\": " + std::string(why));
     if (slashed.ends_with("/") && member.size == 0) continue;  // a folder
-    member.name = NormalizePath(slashed).value_or("");
+    member.name = text::NormalizePath(slashed).value_or("");
     if (member.name.empty()) Fail("refused member \"" + written + "\": it has no name");
     if (flags & kEncryptedFlag) Fail("member \"" + written + "\" is encrypted");
     if (member.method != kStored && member.method != kDeflated)

@@ -1,5 +1,7 @@
 #include "text/address_text.h"
 
+#include <vector>
+
 #include "text/ascii.h"
 
 namespace onebook::text {
@@ -86,6 +88,25 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
   if (path.empty() || path.back() != '/') path += '/';
   path.append(name);
   return path;
+}
+
+std::optional<std::string> NormalizePath(std::string_view path) {
+  std::vector<std::string> parts;
+  std::string slashed = ReplaceAll(path, "\\", "/");
+  SplitString(slashed, "/", parts, /*keep_empty=*/false);
+  std::vector<std::string> kept;
+  for (std::string& part : parts) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (kept.empty()) return std::nullopt;
+      kept.pop_back();
+      continue;
+    }
+    kept.push_back(std::move(part));
+  }
+  std::string joined;
+  for (const std::string& part : kept) joined += (joined.empty() ? "" : "/") + part;
+  return joined;
 }
 
 std::string_view SchemeOf(std::string_view address) {

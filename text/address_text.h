@@ -1,6 +1,6 @@
 // Small helpers for addresses and paths as text: percent coding, the
-// folder and file parts of a path, and the scheme of an address. Nothing
-// here looks at the disk.
+// folder and file parts of a path, a path's "." and ".." parts applied, and
+// the scheme of an address. Nothing here looks at the disk.
 #pragma once
 
 #include <optional>
@@ -30,6 +30,9 @@ std::string FolderOf(std::string_view path);
 std::string FileNameOf(std::string_view path);
 // `name` inside `folder`: joined by one "/" unless the folder ends in one.
 std::string JoinPath(std::string_view folder, std::string_view name);
+// `path` with "\" read as "/", and "." parts and empty parts dropped; ".."
+// parts climb. Nothing when ".." climbs above the start.
+std::optional<std::string> NormalizePath(std::string_view path);
 
 // The scheme of an address as written, without its ":": a letter, then
 // letters, digits, "+", "-" or ".". Empty when the address has none. A
