@@ -7,6 +7,7 @@
 #include "contents/contents_tree.h"
 #include "contents/toc_node_data.h"
 #include "navigation/link_commands.h"
+#include "protocol/address_lookup.h"
 #include "sources/page_references.h"
 #include "settings/book_settings.h"
 #include "text/ascii.h"
@@ -23,12 +24,20 @@ class LinkChecker {
 
   const std::set<std::string>& names() const { return names_; }
 
-  // Whether `reference`, made by the file `from_path`, is broken.
+  // Whether `reference`, made by the file `from_path`, is broken: whether
+  // none of the names the viewer looks its address up under names a file.
   bool IsBroken(std::string_view from_path, std::string_view reference) const {
     if (navigation::IsCommandAddress(reference)) return false;
-    ReferenceTarget target = ResolveReference(from_path, reference);
-    if (target.kind == ReferenceTarget::Kind::kNotChecked) return false;
-    return target.kind == ReferenceTarget::Kind::kOutside || names_.count(text::UpperCaseAscii(target.path)) == 0;
+    if (ResolveReference(from_path, reference).kind == ReferenceTarget::Kind::kNotChecked) return false;
+    // The fragment never reaches the viewer; the query does, and is part of
+    // the name it tries first.
+    std::string_view written = text::TrimControlAndBlank(reference);
+    written = written.substr(0, written.find('#'));
+    for (const std::string& name : protocol::EntryNamesToTry(written)) {
+      std::optional<std::string> path = ReferencedPath(from_path, name);
+      if (path && names_.count(text::UpperCaseAscii(*path)) != 0) return false;
+    }
+    return true;
   }
 
   void Report(std::string page, std::string target) {

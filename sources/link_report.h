@@ -2,8 +2,10 @@
 // reference of its pages and style sheets that names no file of the book,
 // and the contents tree's pages and the home page when they are missing.
 //
-// A reference matches a file whatever the letter case, once its query and
-// fragment are removed and its %XX decoded. Not checked: other schemes
+// A reference matches a file whatever the letter case, under any of the
+// names the viewer looks its address up under (protocol::EntryNamesToTry):
+// without its fragment, as written, and then without its query and with
+// every %XX decoded. Not checked: other schemes
 // (http:, mailto:, javascript:, data: ...), "//host" addresses,
 // fragment-only links, and the viewer's link commands.
 #pragma once

@@ -113,12 +113,14 @@ ReferenceTarget ResolveReference(std::string_view from_path, std::string_view re
     return {};
   std::string_view file_part = written.substr(0, written.find_first_of("?#"));
   if (file_part.empty()) return {};  // "?query": the page itself
-  std::string decoded = text::ReplaceAll(text::PercentDecode(file_part), "\\", "/");
-  std::string folder = text::FolderOf(from_path);
-  std::string joined = decoded.starts_with("/") ? decoded : folder + "/" + decoded;
-  std::optional<std::string> path = text::NormalizePath(joined);
+  std::optional<std::string> path = ReferencedPath(from_path, text::PercentDecode(file_part));
   if (!path) return {ReferenceTarget::Kind::kOutside, {}};
   return {ReferenceTarget::Kind::kFile, std::move(*path)};
+}
+
+std::optional<std::string> ReferencedPath(std::string_view from_path, std::string_view name) {
+  std::string slashed = text::ReplaceAll(name, "\\", "/");
+  return text::NormalizePath(slashed.starts_with("/") ? slashed : text::FolderOf(from_path) + "/" + slashed);
 }
 
 }  // namespace onebook::sources

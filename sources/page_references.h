@@ -2,6 +2,7 @@
 // where each one leads.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,5 +42,11 @@ struct ReferenceTarget {
   std::string path;
 };
 ReferenceTarget ResolveReference(std::string_view from_path, std::string_view reference);
+
+// The file `name` names (a reference's file part, decoded as far as wanted)
+// when the file `from_path` makes it: "\" read as "/", joined to that file's
+// folder unless it starts with "/", "." and ".." applied. Nothing when ".."
+// climbs above the book's root.
+std::optional<std::string> ReferencedPath(std::string_view from_path, std::string_view name);
 
 }  // namespace onebook::sources

@@ -41,10 +41,14 @@ TEST(LinkReport, ReportsEveryKindOfBrokenReferenceOnce) {
           "<a href=\"http://x/\">w</a><a href=\"mailto:a@b\">m</a><a href=\"javascript:x()\">j</a>"
           "<img src=\"data:image/png;base64,AA\"><a href=\"#top\">f</a>"
           "<a href=\"#DO#SHOW#hi\">c</a><a href=\"nowhere.htm#do#exit#\">c</a>"
-          "<a href=\"missing.htm\">broken again</a><a href=\"../outside.htm\">out</a>");
+          "<a href=\"missing.htm\">broken again</a><a href=\"../outside.htm\">out</a>"
+          // Found under the name as written, before any decoding.
+          "<a href=\"x%41.htm\">a</a><a href=\"a?b.htm#top\">q</a><a href=\"x%42.htm\">broken</a>");
   AddText(book, "css/style.css", "@import \"base.css\"; body { background: url(../img/a%20b.png) } p { x: url(no.png) }");
   AddText(book, "style.css", "");
   AddText(book, "img/a b.png", "png");
+  AddText(book, "x%41.htm", "");
+  AddText(book, "a?b.htm", "");
   AddText(book, "chapter.htm", "<a href=index.htm>back</a>");
   AddText(book, "s.js", "document.write('<a href=not-a-reference.htm>')");
   AddContents(book, {{0, "Chapter", "chapter.htm#x"}, {1, "Lost", "lost.htm"}, {0, "Folder", ""}});
@@ -60,6 +64,7 @@ TEST(LinkReport, ReportsEveryKindOfBrokenReferenceOnce) {
                 "index.htm: broken link to nos.js", "index.htm: broken link to noframe.htm",
                 "index.htm: broken link to noframe2.htm", "index.htm: broken link to noarea.htm",
                 "index.htm: broken link to nostyle.png", "index.htm: broken link to ../outside.htm",
+                "index.htm: broken link to x%42.htm",
                 "contents.txt: broken link to lost.htm", "book.ini: broken link to nohome.htm"}));
 }
 
