@@ -22,8 +22,6 @@ class LinkChecker {
       if (!archive::IsInternalEntry(entry.name)) names_.insert(entry.name);
   }
 
-  const std::set<std::string>& names() const { return names_; }
-
   // Whether `reference`, made by the file `from_path`, is broken: whether
   // none of the names the viewer looks its address up under names a file.
   bool IsBroken(std::string_view from_path, std::string_view reference) const {

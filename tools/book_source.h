@@ -33,8 +33,6 @@ inline constexpr ReservedSource kReservedSources[] = {
     {"button10.bmp", archive::kButtonPictureEntries[9]},
 };
 
-using BookSourceError = sources::SourceError;
-
 // Lists the files of `source_folder` as entries. Each entry's content is
 // read (and, for the settings and the contents, converted) only when the
 // writer asks for it, except the contents text, which is checked here so

@@ -29,7 +29,6 @@
 #include "sources/link_report.h"
 #include "text/ascii.h"
 #include "tools/book_source.h"
-#include "text/ascii.h"
 
 namespace onebook::tools {
 namespace {
@@ -218,9 +217,9 @@ std::string DefaultViewer() {
 sources::SourceBook ReadSource(const std::string& source, const std::string& output, bool follow_links) {
   std::error_code error;
   if (std::filesystem::is_directory(source, error)) return ReadBookSource(source, output, follow_links);
-  if (text::EqualIgnoringAsciiCase(std::filesystem::path(source).extension().string(), ".hhp"))
-    return sources::ReadHtmlHelpSource(source, output, follow_links);
-  if (text::EqualIgnoringAsciiCase(std::filesystem::path(source).extension().string(), ".epub"))
+  std::string extension = std::filesystem::path(source).extension().string();
+  if (text::EqualIgnoringAsciiCase(extension, ".hhp")) return sources::ReadHtmlHelpSource(source, output, follow_links);
+  if (text::EqualIgnoringAsciiCase(extension, ".epub"))
     return sources::ReadEpubSource(source, sources::ZipLimits::ForMemberLimit(InflateLimit()));
   if (!std::filesystem::exists(source, error))
     throw CommandFailure(kExitFailed, "cannot read source \"" + source + "\": no such file or folder");
