@@ -30,10 +30,12 @@ bool IsProjectFile(std::string_view name) {
 }
 
 // The files of the project's folder, found whatever their letter case, as
-// the project's Windows tools found them, by the platform's one rule: the
-// name as written when it exists, else the lowest in byte order of those
-// that equal it with ASCII letters folded. Listed once: a large project
-// refers to its files many thousand times.
+// the project's Windows tools found them: the path as written ("." and ".."
+// applied) when a file has it, else the lowest in byte order of the files'
+// paths that equal it with ASCII letters folded. The platform's rule
+// (platform/real_case_address.h) is the same, but taken folder by folder;
+// here whole paths are compared. Listed once: a large project refers to its
+// files many thousand times.
 class ProjectFolder {
  public:
   ProjectFolder(std::string folder, const std::string& skip_path) : folder_(std::move(folder)) {
