@@ -22,7 +22,11 @@ bool HasLowerCaseLetter(std::string_view text) {
 
 void CheckAddress(std::string_view address) {
   navigation::LinkDecision decision = navigation::DecideLinkAddress(address);
-  FUZZ_CHECK(decision.is_command == navigation::IsCommandAddress(address));
+  // The marker's test written out again here, as the reference both the
+  // decision and IsCommandAddress must agree with.
+  bool marked = text::UpperCaseAscii(address).find(navigation::kCommandMarker) != std::string::npos;
+  FUZZ_CHECK(decision.is_command == marked);
+  FUZZ_CHECK(navigation::IsCommandAddress(address) == marked);
   FUZZ_CHECK(!HasLowerCaseLetter(decision.argument));
   if (!decision.is_command) {
     FUZZ_CHECK(decision.command == navigation::LinkCommand::kNone);
