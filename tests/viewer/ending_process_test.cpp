@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include "platform/user_store.h"
 #include "tests/bitmap_fixture.h"
 #include "tests/support/test_support.h"
+#include "tests/viewer/viewer_test_support.h"
 
 extern char** environ;
 
@@ -29,15 +31,6 @@ namespace onebook::viewer {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-  auto deadline = Clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (Clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 bool IsEmptyFolder(const std::string& folder) {
   return !std::filesystem::exists(folder) || std::filesystem::is_empty(folder);
@@ -93,6 +86,32 @@ class BookRun {
       if (line.starts_with("VmHWM:")) peak_kb_ = std::max(peak_kb_, std::stol(line.substr(6)));
     return peak_kb_ / 1024;
   }
+  // The peak once it has stopped growing: the same over a second of
+  // samples, or whatever it is after `limit` seconds.
+  long SettledPeakMb(double limit) {
+    auto deadline = Clock::now() + std::chrono::duration<double>(limit);
+    PeakMb();
+    for (int unchanged = 0; unchanged < 10 && Clock::now() < deadline;) {
+      long before = peak_kb_;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      PeakMb();
+      unchanged = peak_kb_ == before ? unchanged + 1 : 0;
+    }
+    return PeakMb();
+  }
+  // Whether one of the viewer's message boxes is on the screen.
+  bool ShowsMessageBox() const {
+    std::vector<testing::ProcessWindow> windows = testing::WindowsShownBy(pid_);
+    return std::any_of(windows.begin(), windows.end(), [](const testing::ProcessWindow& window) { return window.dialog; });
+  }
+  // Whether the viewer's main window shows a pixel of this colour.
+  bool ShowsColour(int red, int green, int blue) const {
+    for (const testing::ProcessWindow& window : testing::WindowsShownBy(pid_))
+      if (!window.dialog &&
+          testing::CountPixels(testing::ScreenPixels(window.x, window.y, window.width, window.height), red, green, blue) > 0)
+        return true;
+    return false;
+  }
   // Sends `signal_number`; the seconds until the process has ended, or a
   // negative number when it has not ended within `limit`.
   double EndWith(int signal_number, double limit) {
@@ -140,26 +159,21 @@ TEST(ViewerEnding, ASignalEndsItAtOnceInEveryStateWithTheCleanUpOfAClose) {
        BookFile("DATA=000000000000000001\r\n[cEve]\r\nbookmark=1\r\nclose=Goodbye\r\n",
                 {{"INDEX.HTM", "<script>setTimeout(() => location.href = '5.htm', 300)</script>"},
                  {"5.HTM", "<script>setTimeout(() => location.href = '#DO#EXIT#', 500)</script>"}}),
-       [](BookRun& run) { return run.Bookmark().value_or("").find("5.HTM") != std::string::npos; }, "5.HTM"},
+       [](BookRun& run) {
+         return run.Bookmark().value_or("").find("5.HTM") != std::string::npos && run.ShowsMessageBox();
+       },
+       "5.HTM"},
       {"the start message open", SIGHUP,
        BookFile("DATA=000000000000000000\r\n[cEve]\r\nbookmark=1\r\nstart=Hello\r\n", {{"INDEX.HTM", "home"}}),
-       [](BookRun& run) {
-         if (IsEmptyFolder(run.folder("tmp"))) return false;
-         std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-         return true;
-       },
-       ""},
+       [](BookRun& run) { return !IsEmptyFolder(run.folder("tmp")) && run.ShowsMessageBox(); }, ""},
       {"a page shown", SIGINT,
-       BookFile("DATA=000000000000000000\r\n[cEve]\r\nbookmark=1\r\n", {{"INDEX.HTM", "home"}}),
-       [](BookRun&) {
-         std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-         return true;
-       },
-       "http://ebook/index.htm"},
+       BookFile("DATA=000000000000000000\r\n[cEve]\r\nbookmark=1\r\n",
+                {{"INDEX.HTM", "<body style='background: rgb(0, 160, 96)'>home</body>"}}),
+       [](BookRun& run) { return run.ShowsColour(0, 160, 96); }, "http://ebook/index.htm"},
   };
   for (Case& c : cases) {
     BookRun run(c.book);
-    ASSERT_TRUE(WaitFor([&] { return c.reached(run); }, 20)) << c.state;
+    ASSERT_TRUE(testing::PumpUntil([&] { return c.reached(run); }, 20)) << c.state;
     double seconds = run.EndWith(c.signal_number, 5);
     std::cerr << c.state << ": ended " << seconds << " s after the signal\n";
     ASSERT_GE(seconds, 0) << c.state;
@@ -185,8 +199,8 @@ TEST(ViewerEnding, PicturesStayWithinTheBooksBudgetOfPixels) {
     entries.emplace_back("B" + std::to_string(button) + ".MRVC", testing::RunLengthBitmap(4096, 4096));
   BookRun run(BookFile("DATA=111111111100000100\r\n", entries));
   // The message box waits for the reader; the memory has peaked by then.
-  std::this_thread::sleep_for(std::chrono::milliseconds(4000));
-  long peak = run.PeakMb();
+  ASSERT_TRUE(testing::PumpUntil([&] { return run.ShowsMessageBox(); }, 20));
+  long peak = run.SettledPeakMb(10);
   std::cerr << "peak with twelve large pictures: " << peak << " MB\n";
   EXPECT_LT(peak, 600);
   EXPECT_GE(run.EndWith(SIGTERM, 5), 0);

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "startup/self_replacement.h"
 #include "platform/file_system.h"
@@ -20,14 +19,7 @@
 namespace onebook::viewer {
 namespace {
 
-bool WaitFor(const std::function<bool()>& done, double seconds) {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
+using testing::PumpUntil;
 
 TEST(ViewerProcess, CopyReplacesARunningBookAndTheRestartedBookRemovesTheCopy) {
   testing::TemporaryFolder folder, home, runtime;
@@ -42,7 +34,7 @@ TEST(ViewerProcess, CopyReplacesARunningBookAndTheRestartedBookRemovesTheCopy) {
     execl(book.c_str(), book.c_str(), "0.5", static_cast<char*>(nullptr));
     _exit(127);
   }
-  ASSERT_TRUE(WaitFor([&] { return startup::ProcessRunsFrom(book); }, 5));
+  ASSERT_TRUE(PumpUntil([&] { return startup::ProcessRunsFrom(book); }, 5));
 
   std::string new_book = platform::ReadWholeFile(ONEBOOK_VIEWER) +
                          testing::Entry("XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n") +
@@ -64,8 +56,8 @@ TEST(ViewerProcess, CopyReplacesARunningBookAndTheRestartedBookRemovesTheCopy) {
   EXPECT_EQ(info.st_mode & 07777, 0750u);
   // The restarted book removes the copy, shows its page and (asked to by
   // the environment) closes.
-  EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(copy); }, 20));
-  EXPECT_TRUE(WaitFor([&] { return !startup::ProcessRunsFrom(book); }, 20));
+  EXPECT_TRUE(PumpUntil([&] { return !std::filesystem::exists(copy); }, 20));
+  EXPECT_TRUE(PumpUntil([&] { return !startup::ProcessRunsFrom(book); }, 20));
   EXPECT_EQ(std::filesystem::directory_iterator(folder.path())->path(), book);
 }
 

@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <thread>
 
 #include "viewer/web_extension_folder.h"
+
+// Last: Xlib's macros (None, Status, Bool) clash with names in the headers
+// above.
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>
 
 namespace onebook::testing {
 namespace {
@@ -201,6 +207,55 @@ int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int red, int green, int
   return CountPixels(pixels, [=](int r, int g, int b) {
     return std::abs(r - red) <= tolerance && std::abs(g - green) <= tolerance && std::abs(b - blue) <= tolerance;
   });
+}
+
+namespace {
+
+// Property `name` of X window `window` as 32-bit items of `type`; empty
+// when the window has none.
+std::vector<unsigned long> WindowProperty(::Display* display, ::Window window, const char* name, Atom type) {
+  Atom actual_type = 0;
+  int format = 0;
+  unsigned long count = 0, left = 0;
+  unsigned char* data = nullptr;
+  std::vector<unsigned long> items;
+  if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, type, &actual_type,
+                         &format, &count, &left, &data) == Success &&
+      actual_type == type && format == 32)
+    items.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + count);
+  if (data != nullptr) XFree(data);
+  return items;
+}
+
+}  // namespace
+
+std::vector<ProcessWindow> WindowsShownBy(pid_t process) {
+  GdkDisplay* gdk_display = gdk_display_get_default();
+  ::Display* display = GDK_DISPLAY_XDISPLAY(gdk_display);
+  const Atom dialog_type = XInternAtom(display, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  std::vector<ProcessWindow> shown;
+  // No window manager runs under the tests: every top-level window is a
+  // child of the root. One may go while it is looked at; its errors are
+  // ignored.
+  gdk_x11_display_error_trap_push(gdk_display);
+  ::Window root = DefaultRootWindow(display), parent = 0;
+  ::Window* children = nullptr;
+  unsigned int count = 0;
+  if (XQueryTree(display, root, &root, &parent, &children, &count) != 0) {
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes attributes{};
+      if (XGetWindowAttributes(display, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
+        continue;
+      std::vector<unsigned long> owner = WindowProperty(display, children[i], "_NET_WM_PID", XA_CARDINAL);
+      if (owner.empty() || owner[0] != static_cast<unsigned long>(process)) continue;
+      std::vector<unsigned long> types = WindowProperty(display, children[i], "_NET_WM_WINDOW_TYPE", XA_ATOM);
+      shown.push_back({attributes.x, attributes.y, attributes.width, attributes.height,
+                       std::find(types.begin(), types.end(), dialog_type) != types.end()});
+    }
+  }
+  if (children != nullptr) XFree(children);
+  gdk_x11_display_error_trap_pop_ignored(gdk_display);
+  return shown;
 }
 
 MessageBoxAnswerer::MessageBoxAnswerer() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtkmm.h>
+#include <sys/types.h>
 #include <webkit2/webkit2.h>
 
 #include <chrono>
@@ -68,6 +69,15 @@ Glib::RefPtr<Gdk::Pixbuf> WidgetPixels(Gtk::Widget& widget);
 // How many of `pixels` are (red, green, blue), give or take `tolerance` in
 // each channel.
 int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int red, int green, int blue, int tolerance = 8);
+
+// A top-level window another process has on the screen: where it is, and
+// whether it is a dialog, as a message box is.
+struct ProcessWindow {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool dialog = false;
+};
+// The windows `process` shows now, as the X server knows them.
+std::vector<ProcessWindow> WindowsShownBy(pid_t process);
 
 // Answers every message box that opens while it lives with OK, recording
 // each box's title and text.
