@@ -11,7 +11,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iostream>
 #include <thread>
@@ -83,15 +82,10 @@ Measured RunMeasured(const std::vector<std::string>& args) {
   int spawned = posix_spawn(&child, ONEBOOK_TOOL, &redirect, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&redirect);
   if (spawned != 0) return {-1, "", "cannot start onebook", 0, 0};
-  // The process's own high-water mark, read while it runs (the system's
-  // account of a finished child also counts this test's memory, which the
-  // child shared until it started onebook).
   long peak_kb = 0;
   int raw = 0;
   while (waitpid(child, &raw, WNOHANG) == 0) {
-    std::ifstream status("/proc/" + std::to_string(child) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with("VmHWM:")) peak_kb = std::max(peak_kb, std::stol(line.substr(6)));
+    peak_kb = std::max(peak_kb, testing::PeakMemoryKb(child));
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();

@@ -1,6 +1,8 @@
 // Small books made in memory for tests.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,5 +35,11 @@ class TemporaryFolder : public platform::PrivateFolder {
 
 // Writes a file (making its folders), for source trees built in a test.
 void WriteTestFile(const std::string& path, std::string_view bytes);
+
+// The most memory `process` has held so far (its VmHWM), in kB; 0 when
+// that cannot be read, as once it has ended. Read while it runs: the
+// system's account of a finished child also counts what it shared with
+// its parent before it started its program.
+long PeakMemoryKb(pid_t process);
 
 }  // namespace onebook::testing

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <thread>
@@ -81,9 +80,7 @@ class BookRun {
   }
   // The viewer's peak memory so far, in MB (read while it runs).
   long PeakMb() {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    for (std::string line; std::getline(status, line);)
-      if (line.starts_with("VmHWM:")) peak_kb_ = std::max(peak_kb_, std::stol(line.substr(6)));
+    peak_kb_ = std::max(peak_kb_, testing::PeakMemoryKb(pid_));
     return peak_kb_ / 1024;
   }
   // The peak once it has stopped growing: the same over a second of
