@@ -28,10 +28,13 @@ std::string Entry(std::string_view name, std::string_view content) {
   return RawEntry(name, archive::DeflateBuffer(content, Z_BEST_COMPRESSION, Z_DEFAULT_STRATEGY));
 }
 
+std::string BookAfter(std::string viewer, const std::vector<std::pair<std::string, std::string>>& entries) {
+  for (const auto& [name, content] : entries) viewer += Entry(name, content);
+  return viewer;
+}
+
 std::string Book(const std::vector<std::pair<std::string, std::string>>& entries) {
-  std::string book = FakeViewer();
-  for (const auto& [name, content] : entries) book += Entry(name, content);
-  return book;
+  return BookAfter(FakeViewer(), entries);
 }
 
 void WriteTestFile(const std::string& path, std::string_view bytes) {

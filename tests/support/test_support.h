@@ -23,8 +23,10 @@ std::string RawEntry(std::string_view name, std::string_view payload);
 // One entry whose payload is `content` compressed.
 std::string Entry(std::string_view name, std::string_view content);
 
-// FakeViewer() followed by Entry() of each (name, content) pair, in the
-// order given.
+// `viewer` followed by Entry() of each (name, content) pair, in the order
+// given.
+std::string BookAfter(std::string viewer, const std::vector<std::pair<std::string, std::string>>& entries);
+// The same after FakeViewer().
 std::string Book(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // A fresh temporary folder, removed with everything in it on destruction.

@@ -135,10 +135,9 @@ class BookRun {
 };
 
 std::string BookFile(const std::string& settings, std::vector<std::pair<std::string, std::string>> entries) {
-  std::string book = platform::ReadWholeFile(ONEBOOK_VIEWER) +
-                     testing::Entry("XSE1.MRVC", "[cSettings]\r\nhome=index.htm\r\n" + settings + "[cInfo]\r\ntitle=Ending\r\n");
-  for (const auto& [name, content] : entries) book += testing::Entry(name, content);
-  return book;
+  entries.insert(entries.begin(),
+                 {"XSE1.MRVC", "[cSettings]\r\nhome=index.htm\r\n" + settings + "[cInfo]\r\ntitle=Ending\r\n"});
+  return testing::ViewerBook(entries);
 }
 
 // Whatever the viewer is doing, a signal ends it within a second, as the

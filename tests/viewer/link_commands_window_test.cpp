@@ -184,12 +184,11 @@ TEST(LinkCommandProcess, OpenHandsAddressesAndFilesToTheDesktopsDefaultHandler) 
                          "text/plain=onebook-standin.desktop\n");
   testing::WriteTestFile(home.path() + "/docs/Note.txt", "a note");
   std::string book = home.path() + "/book";
-  testing::WriteTestFile(book, platform::ReadWholeFile(ONEBOOK_VIEWER) +
-                                   testing::Entry("XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n") +
-                                   testing::Entry("INDEX.HTM",
-                                                  "<script>location.href = '#DO#OPEN#https://example.invalid/x';"
-                                                  "setTimeout(() => location.href = '#DO#OPEN#docs%5Cnote.txt', 100);"
-                                                  "setTimeout(() => location.href = '#DO#EXIT#', 3000);</script>"));
+  testing::WriteTestFile(book, testing::ViewerBook({{"XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n"},
+                                                   {"INDEX.HTM",
+                                                    "<script>location.href = '#DO#OPEN#https://example.invalid/x';"
+                                                    "setTimeout(() => location.href = '#DO#OPEN#docs%5Cnote.txt', 100);"
+                                                    "setTimeout(() => location.href = '#DO#EXIT#', 3000);</script>"}}));
   ASSERT_EQ(chmod(book.c_str(), 0700), 0);
   // The book is started from its own folder, so the relative name is found there.
   std::string command = "cd " + home.path() + " && HOME=" + home.path() + " XDG_DATA_HOME=" + home.path() +

@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "tests/support/test_support.h"
+#include "tests/viewer/viewer_test_support.h"
 
 namespace onebook::viewer {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 TEST(ViewerProcess, WithoutADisplaySaysWhichVariableItNeeds) {
   testing::TemporaryFolder folder;
   const std::string book = folder.path() + "/book";
-  testing::WriteTestFile(book, platform::ReadWholeFile(ONEBOOK_VIEWER) + testing::Entry("INDEX.HTM", "page"));
+  testing::WriteTestFile(book, testing::ViewerBook({{"INDEX.HTM", "page"}}));
   ASSERT_EQ(chmod(book.c_str(), 0700), 0);
   struct Case {
     const char* environment;

@@ -36,9 +36,8 @@ TEST(ViewerProcess, CopyReplacesARunningBookAndTheRestartedBookRemovesTheCopy) {
   }
   ASSERT_TRUE(PumpUntil([&] { return startup::ProcessRunsFrom(book); }, 5));
 
-  std::string new_book = platform::ReadWholeFile(ONEBOOK_VIEWER) +
-                         testing::Entry("XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n") +
-                         testing::Entry("INDEX.HTM", "<title>t</title>new edition");
+  std::string new_book = testing::ViewerBook({{"XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n"},
+                                              {"INDEX.HTM", "<title>t</title>new edition"}});
   testing::WriteTestFile(copy, new_book);
   ASSERT_EQ(chmod(copy.c_str(), 0700), 0);
   std::string command = "cd / && HOME=" + home.path() + " XDG_RUNTIME_DIR=" + runtime.path() +

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <thread>
 
+#include "platform/file_system.h"
+#include "tests/support/test_support.h"
 #include "viewer/web_extension_folder.h"
 
 // Last: Xlib's macros (None, Status, Bool) clash with names in the headers
@@ -19,6 +21,10 @@ viewer::WebExtensionFolder* g_extension = nullptr;
 }
 
 const std::string& ExtensionFolder() { return g_extension->path(); }
+
+std::string ViewerBook(const std::vector<std::pair<std::string, std::string>>& entries) {
+  return BookAfter(platform::ReadWholeFile(ONEBOOK_VIEWER), entries);
+}
 
 bool PumpUntil(const std::function<bool()>& done, double seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);

@@ -9,12 +9,17 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace onebook::testing {
 
 // The folder of the web extension every test window shares; made in main().
 const std::string& ExtensionFolder();
+
+// A book file's bytes on the built viewer: ONEBOOK_VIEWER followed by an
+// entry for each (name, content) pair, in the order given.
+std::string ViewerBook(const std::vector<std::pair<std::string, std::string>>& entries);
 
 // Runs the main loop until `done` holds or `seconds` pass; returns done().
 bool PumpUntil(const std::function<bool()>& done, double seconds = 10);

@@ -273,9 +273,8 @@ TEST(ViewerProcess, LeavesNothingOnDiskAfterARun) {
   // ~/.cache to stand in for it before the viewer runs any code of its own.
   testing::TemporaryFolder runtime;
   std::string book = temporary.path() + "/../onebook-test-book-" + std::to_string(getpid());
-  testing::WriteTestFile(book, platform::ReadWholeFile(ONEBOOK_VIEWER) +
-                                   testing::Entry("XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n") +
-                                   testing::Entry("INDEX.HTM", "<title>t</title>stored page"));
+  testing::WriteTestFile(book, testing::ViewerBook({{"XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n"},
+                                                   {"INDEX.HTM", "<title>t</title>stored page"}}));
   ASSERT_EQ(chmod(book.c_str(), 0700), 0);
   std::string command = "HOME=" + home.path() + " TMPDIR=" + temporary.path() +
                         " XDG_RUNTIME_DIR=" + runtime.path() +
