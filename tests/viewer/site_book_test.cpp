@@ -10,8 +10,8 @@
 #include "archive/book_image.h"
 #include "platform/file_system.h"
 #include "tests/support/test_support.h"
+#include "tests/viewer/reading_window.h"
 #include "tests/viewer/viewer_test_support.h"
-#include "viewer/main_window.h"
 
 namespace onebook::viewer {
 namespace {
@@ -39,19 +39,16 @@ TEST(SiteBook, ReadsTheSameInMemoryAndInBookFolderMode) {
     SCOPED_TRACE(folder_mode ? "book-folder mode" : "memory mode");
     testing::TemporaryFolder folder;
     auto book = archive::BookImage::Open(BuildSiteBook(folder, folder_mode));
-    TBB1 window(book, "", testing::ExtensionFolder());
-    window.FormCreate();
-    window.show();
-    auto script = [&](const std::string& text) { return testing::EvaluateScript(window.WebBrowser1().web_view(), text); };
+    testing::ReadingWindow open(book);
     auto shows = [&](const std::string& expression) {
-      return PumpUntil([&] { return !window.WebBrowser1().Busy() && script(expression) == "true"; });
+      return PumpUntil([&] { return !open.window.WebBrowser1().Busy() && open.Script(expression) == "true"; });
     };
     ASSERT_TRUE(shows("document.title.startsWith('Home')"));
 
     // The style sheet and the script, both asked for with "?v=3", and the
     // picture named images/Café.png in the source, asked for as café.png.
-    EXPECT_EQ(script("getComputedStyle(document.body).backgroundColor"), "rgb(250, 240, 230)");
-    EXPECT_EQ(script("document.body.dataset.script"), "ran");
+    EXPECT_EQ(open.Script("getComputedStyle(document.body).backgroundColor"), "rgb(250, 240, 230)");
+    EXPECT_EQ(open.Script("document.body.dataset.script"), "ran");
     EXPECT_TRUE(shows("picture.complete && picture.naturalWidth == 16"));
     // A page's fetch() and XMLHttpRequest of its own book, with a query; a
     // file in the book folder may not read another file, as the web view
@@ -63,17 +60,16 @@ TEST(SiteBook, ReadsTheSameInMemoryAndInBookFolderMode) {
 
     // The search form opens search.html?q=coffee, which reads its query,
     // loads its index by a script and lists what it found.
-    script("go.click(); 'ok'");
+    open.Script("go.click(); 'ok'");
     ASSERT_TRUE(shows("document.title.startsWith('Search') && /found 2 page/.test(document.body.textContent)"));
-    EXPECT_EQ(script("[...document.querySelectorAll('#search-results a')].map(a => a.textContent).join()"),
+    EXPECT_EQ(open.Script("[...document.querySelectorAll('#search-results a')].map(a => a.textContent).join()"),
               "Home,Caf\xC3\xA9");
     if (!folder_mode) {
       EXPECT_TRUE(shows("/served hot/.test(document.getElementById('search-results').textContent)"));
     }
     // The page shown, query and all, is the contents' Search node.
-    window.SyncContentsSelection();
-    const contents::ContentsNode* selected = window.TocPanel.TOCtree.Selected();
-    EXPECT_EQ(selected ? selected->caption : "(none)", "Search");
+    open.window.SyncContentsSelection();
+    EXPECT_EQ(open.SelectedCaption(), "Search");
   }
 }
 
