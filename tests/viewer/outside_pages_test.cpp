@@ -75,9 +75,6 @@ struct Window : testing::ReadingWindow {
   explicit Window(const archive::BookImage& book) : ReadingWindow(book) {
     window.OpenWithDesktop = [this](const std::string& uri) { opened.push_back(uri); };
   }
-  bool Shows(const std::string& address) {
-    return PumpUntil([&] { return window.WebBrowser1().LocationURL() == address && !window.WebBrowser1().Busy(); });
-  }
   std::vector<std::string> opened;
 };
 

@@ -62,6 +62,11 @@ struct ReadingWindow {
       return !completed.empty() && completed.back() == "http://ebook/" + name && !window.WebBrowser1().Busy();
     }, seconds);
   }
+  // Waits until the view shows `address`, exactly, and has loaded it.
+  bool Shows(const std::string& address, double seconds = 10) {
+    return PumpUntil([&] { return window.WebBrowser1().LocationURL() == address && !window.WebBrowser1().Busy(); },
+                     seconds);
+  }
   std::string Script(const std::string& script) { return EvaluateScript(window.WebBrowser1().web_view(), script); }
   // Lets pending events run for a while (for things that must not happen).
   static void Settle(double seconds = 0.3) { PumpUntil([] { return false; }, seconds); }

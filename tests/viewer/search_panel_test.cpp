@@ -6,9 +6,9 @@
 
 #include "archive/book_image.h"
 #include "tests/support/test_support.h"
+#include "tests/viewer/reading_window.h"
 #include "tests/viewer/viewer_test_support.h"
 #include "text/ascii.h"
-#include "viewer/main_window.h"
 
 namespace onebook::viewer {
 namespace {
@@ -28,19 +28,13 @@ std::string Settings(const std::string& options) {
 }
 const std::string kSettings = Settings(kMemoryMode);
 
-struct SearchWindow {
-  explicit SearchWindow(const archive::BookImage& book) : window(book, "", testing::ExtensionFolder()) {
-    window.WebBrowser1().DocumentComplete = [this](const std::string& url) { completed.push_back(url); };
-    window.FormCreate();
-    window.show();
-    window.SpeedButton6Click();
-  }
+// The reading window with its search panel shown.
+struct SearchWindow : testing::ReadingWindow {
+  explicit SearchWindow(const archive::BookImage& book) : ReadingWindow(book) { window.SpeedButton6Click(); }
   search::SearchPanel& panel() { return window.SearchPanel; }
   std::string Status() { return panel().Label3.get_text(); }
-  std::string Script(const std::string& script) {
-    return testing::EvaluateScript(window.WebBrowser1().web_view(), script);
-  }
-  // Waits until the page shown is `name` of the book and has loaded.
+  // Waits until the page shown is `name` of the book and has loaded; in
+  // book-folder mode the address has the case of the file in the folder.
   bool WaitForPage(const std::string& name) {
     return PumpUntil([&] {
       return text::EqualIgnoringAsciiCase(window.WebBrowser1().LocationURL(), window.BaseLocation + name) &&
@@ -54,24 +48,8 @@ struct SearchWindow {
   void Search(const std::string& query) {
     PumpUntil([&] { return panel().Edit1.get_realized(); });  // only a realized widget takes events
     panel().Edit1.set_text(query);
-    SendKey(panel().Edit1, GDK_KEY_Return);
-  }
-  void SendKey(Gtk::Widget& widget, guint keyval) {
-    GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
-    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
-    event->key.send_event = TRUE;
-    event->key.keyval = keyval;
-    // Key bindings look the key up by its hardware code.
-    GdkKeymapKey* keys = nullptr;
-    gint count = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count) &&
-        count > 0)
-      event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-    g_free(keys);
-    event->key.time = GDK_CURRENT_TIME;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_widget_event(widget.gobj(), event);
-    gdk_event_free(event);
+    panel().Edit1.grab_focus();
+    testing::SendKey(window, GDK_KEY_Return);
   }
   // The window as the active one (there is no window manager to make it
   // so), with `widget` holding the focus.
@@ -116,9 +94,6 @@ struct SearchWindow {
     }
     return captions;
   }
-
-  TBB1 window;
-  std::vector<std::string> completed;
 };
 
 archive::BookImage PagesBook() {
@@ -193,7 +168,7 @@ TEST(SearchPanel, AClickedResultOpensAndTheKeyboardOpensNothing) {
 
   // Moving the selection with the keyboard changes the row, not the page.
   open.GiveKeyboardFocus(open.panel().SearchTree);
-  open.SendKey(open.panel().SearchTree, GDK_KEY_Down);
+  testing::SendKey(open.window, GDK_KEY_Down);
   PumpUntil([] { return false; }, 0.3);
   EXPECT_EQ(open.panel().SelectedIndex(), 2);
   EXPECT_EQ(open.completed.size(), 2u);
