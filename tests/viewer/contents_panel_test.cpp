@@ -70,7 +70,7 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   size_t pages = open.completed.size();
   window.TocPanel.TOCtree.set_cursor(Gtk::TreePath("1"));
   EXPECT_EQ(open.SelectedCaption(), "Chapter without a page");
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(open.completed.size(), pages);
   EXPECT_EQ(window.CurrentPage, "INDEX.HTM");
   EXPECT_EQ(open.Shown(), "http://ebook/Index.htm");
@@ -111,7 +111,7 @@ TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
   EXPECT_TRUE(window.TocPanel.get_visible());
   EXPECT_EQ(open.SelectedCaption(), "Inside");
   EXPECT_TRUE(window.TocPanel.TOCtree.Expanded(*open.Node("Start")));
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(open.completed.size(), pages);  // showing opens nothing
 
   // The two panels of the left area exclude each other.
@@ -133,7 +133,7 @@ TEST(ContentsPanel, TakingTheFocusNeverSelectsAndOpensNothing) {
   window.WebBrowser1().Navigate("http://ebook/B.HTM");
   ASSERT_TRUE(open.WaitForPage("B.HTM"));
   EXPECT_TRUE(PumpUntil([&] { return window.TocPanel.TOCtree.has_focus(); }));
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(window.TocPanel.TOCtree.Selected(), nullptr);
   EXPECT_EQ(open.Shown(), "http://ebook/B.HTM");
 }
@@ -180,7 +180,7 @@ TEST(ContentsPanel, ShownWithoutContentsTheTreeIsEmptyAndTheSequenceIdle) {
   auto book = ReadingBook(Options({{20, '1'}}), kContents, Pages(), "[PFiles]\r\nUseTOC=0\r\nUseTOCauto=1\r\n");
   ReadingWindow open(book);
   TBB1& window = open.window;
-  ReadingWindow::Settle(0.5);
+  testing::Settle(0.5);
   // Position 20 selects the first node, and there is none: no page opens.
   EXPECT_TRUE(open.completed.empty());
   EXPECT_TRUE(window.TocPanel.get_visible());
@@ -188,7 +188,7 @@ TEST(ContentsPanel, ShownWithoutContentsTheTreeIsEmptyAndTheSequenceIdle) {
   window.SpeedButton2Click();
   window.SpeedButton1Click();
   window.SpeedButton4Click();
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_TRUE(open.completed.empty());
   EXPECT_FALSE(window.WebBrowser1().HasDocument());
 }

@@ -120,7 +120,7 @@ TEST(FolderMode, ATallFirstPageLeavesTheWindowTheBooksSize) {
     OpenWindow open(book);
     ASSERT_EQ(open.Script("document.title"), "Tall");
     ASSERT_TRUE(PumpUntil([&] { return open.window.get_mapped(); }));
-    PumpUntil([] { return false; }, 0.2);
+    testing::Settle(0.2);
     EXPECT_EQ(open.window.get_window()->get_width(), 700) << border;
     EXPECT_EQ(open.window.get_window()->get_height(), 500) << border;
   }

@@ -58,7 +58,7 @@ struct FilterCase {
       return std::all_of(expected.begin(), expected.end(),
                          [&](const std::string& name) { return std::count(seen.begin(), seen.end(), name) > 0; });
     }, 5);
-    ReadingWindow::Settle(0.2);
+    testing::Settle(0.2);
     return seen_list();
   }
 };

@@ -42,8 +42,6 @@ struct CommandWindow {
   void Follow(const std::string& href) {
     Script("var a = document.createElement('a'); a.href = '" + href + "'; document.body.appendChild(a); a.click(); 'ok'");
   }
-  // Lets a refused or ignored command settle: nothing can be waited for.
-  void Settle() { PumpUntil([] { return false; }, 0.3); }
 
   TBB1 window;
   std::vector<std::string> completed;
@@ -113,7 +111,7 @@ TEST(LinkCommandWindow, UnknownWordsDoNothingAndTheFirstMarkerCounts) {
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
   for (const std::string href : {"#DO#PRINT", "#DO#", "#DO#XXXX#hello", "2.htm#DO#SHOWX"}) {
     open.Follow(href);
-    open.Settle();
+    testing::Settle();
     EXPECT_TRUE(answerer.seen().empty()) << href;
     EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/index.htm") << href;
     EXPECT_EQ(open.window.CurrentPage, "INDEX.HTM") << href;
@@ -151,7 +149,7 @@ TEST(LinkCommandWindow, PagesFromOutsideTheBookCannotCommandTheViewer) {
     for (const std::string href : {"http://example.invalid/#DO#SHOW#web", "http://ebook/index.htm#DO#OPEN#/etc/passwd",
                                    "#DO#EXIT#"}) {
       open.Script("location.href = '" + href + "'; 'ok'");
-      open.Settle();
+      testing::Settle();
       EXPECT_EQ(open.window.WebBrowser1().LocationURL(), page) << href;
     }
   }

@@ -101,7 +101,7 @@ TEST(OutsidePages, AFramedPageCannotCommandTheViewer) {
   Window open(book);
   ASSERT_TRUE(open.Shows("http://ebook/index.htm"));
   ASSERT_TRUE(FrameSaid(open, "done"));
-  PumpUntil([] { return false; }, 0.5);  // what would run has had its time
+  testing::Settle(0.5);  // what would run has had its time
   EXPECT_TRUE(answerer.seen().empty());
   EXPECT_TRUE(open.opened.empty());
   EXPECT_TRUE(open.window.get_visible());
@@ -128,7 +128,7 @@ TEST(OutsidePages, AFramedPagesLinksForANewWindowNeitherRunNorReplaceTheBook) {
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() >= 2; }));  // the frame has loaded
   for (double y : {25, 75, 125}) {
     testing::ClickAt(open.window.WebBrowser1().widget(), 40, y);
-    PumpUntil([] { return false; }, 0.4);  // what would run has had its time
+    testing::Settle(0.4);  // what would run has had its time
     EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/index.htm") << y;
     EXPECT_EQ(open.Script("document.title"), "Book") << y;
   }
@@ -217,7 +217,7 @@ TEST(OutsidePages, NoPageCanPlantABookmark) {
     MessageBoxAnswerer answerer;
     Window open(book);
     ASSERT_TRUE(open.Shows("http://ebook/index.htm")) << planted;
-    PumpUntil([] { return false; }, 0.3);
+    testing::Settle(0.3);
     EXPECT_TRUE(open.window.get_visible()) << planted;
     EXPECT_TRUE(answerer.seen().empty()) << planted;
   }

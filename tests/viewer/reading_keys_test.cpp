@@ -140,7 +140,7 @@ TEST(ReadingKeys, ABookThatKeepsCtrlKeysFromItsPagesKeepsItsZoomAndFindDialog) {
   SendKey(open.window, GDK_KEY_equal, GDK_CONTROL_MASK);
   SendScroll(open.window.WebBrowser1().widget(), GDK_SCROLL_UP, GDK_CONTROL_MASK);
   SendKey(open.window, GDK_KEY_f, GDK_CONTROL_MASK);
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(PictureWidth(open.window), 100);
   EXPECT_EQ(StoredZoom("Zoomed"), std::nullopt);
   EXPECT_EQ(ShownFindDialog(), nullptr);
@@ -206,7 +206,7 @@ TEST(ReadingKeys, AltArrowsAndMouseButtonsGoBackAndForwardThroughTheHistory) {
   ASSERT_TRUE(open.WaitForPage("TWO.HTM"));
   // As with the button: at the newest page Next does nothing.
   step.Next(true);
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(open.Shown(), "http://ebook/TWO.HTM");
 }
 
@@ -238,7 +238,7 @@ TEST(ReadingKeys, WithoutTheirButtonsTheKeysAndMouseButtonsDoNothing) {
   Stepper step{open};
   step.Back(true);
   step.Back(false);
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(open.Shown(), "http://ebook/one.htm");
   step.Next(true);
   ASSERT_TRUE(open.WaitForPage("two.htm"));

@@ -68,8 +68,6 @@ struct ReadingWindow {
                      seconds);
   }
   std::string Script(const std::string& script) { return EvaluateScript(window.WebBrowser1().web_view(), script); }
-  // Lets pending events run for a while (for things that must not happen).
-  static void Settle(double seconds = 0.3) { PumpUntil([] { return false; }, seconds); }
   std::string Shown() { return window.WebBrowser1().LocationURL(); }
   const contents::ContentsNode* Node(const std::string& caption) const {
     const contents::ContentsNode* found = nullptr;

@@ -63,11 +63,16 @@ struct SearchWindow : testing::ReadingWindow {
     gdk_event_free(event);
     widget.grab_focus();
   }
-  // A left click on row `row` of the results, as the mouse gives it.
-  void ClickResult(int row) {
+  // A left click on row `row` of the results, as the mouse gives it, once
+  // the list has laid the row out; false when it never does.
+  bool ClickResult(int row) {
     Gtk::TreeView& tree = panel().SearchTree;
     Gdk::Rectangle area;
-    tree.get_cell_area(Gtk::TreePath(std::to_string(row)), *tree.get_column(0), area);
+    auto laid_out = [&] {
+      tree.get_cell_area(Gtk::TreePath(std::to_string(row)), *tree.get_column(0), area);
+      return area.get_height() > 0;
+    };
+    if (!PumpUntil(laid_out)) return false;
     GdkWindow* bin = gtk_tree_view_get_bin_window(tree.gobj());
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
       GdkEvent* event = gdk_event_new(type);
@@ -81,6 +86,7 @@ struct SearchWindow : testing::ReadingWindow {
       gtk_main_do_event(event);
       gdk_event_free(event);
     }
+    return true;
   }
   std::vector<std::string> Captions() {
     std::vector<std::string> captions;
@@ -160,16 +166,15 @@ TEST(SearchPanel, AClickedResultOpensAndTheKeyboardOpensNothing) {
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
   open.Search("needle");
   ASSERT_EQ(open.panel().ResultNames.size(), 3u);
-  PumpUntil([] { return false; }, 0.1);  // the list lays its rows out
 
-  open.ClickResult(1);
+  ASSERT_TRUE(open.ClickResult(1));
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 2; }));
   EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/NOTES.TXT");
 
   // Moving the selection with the keyboard changes the row, not the page.
   open.GiveKeyboardFocus(open.panel().SearchTree);
   testing::SendKey(open.window, GDK_KEY_Down);
-  PumpUntil([] { return false; }, 0.3);
+  testing::Settle(0.3);
   EXPECT_EQ(open.panel().SelectedIndex(), 2);
   EXPECT_EQ(open.completed.size(), 2u);
 
@@ -178,7 +183,7 @@ TEST(SearchPanel, AClickedResultOpensAndTheKeyboardOpensNothing) {
   EXPECT_FALSE(open.panel().get_visible());
   open.window.SpeedButton6Click();
   EXPECT_EQ(open.Status(), "3 Pages found");
-  open.ClickResult(0);
+  ASSERT_TRUE(open.ClickResult(0));
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 3; }));
   EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/INDEX.HTM");
 }
@@ -199,7 +204,7 @@ TEST(SearchPanel, DamagedEntryEndsTheSearchWithItsMessageAndKeepsTheResultsSoFar
   EXPECT_FALSE(open.window.get_window()->get_cursor());
   open.window.WebBrowser1().Navigate("http://ebook/MISSING.HTM");
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 2; }));
-  open.ClickResult(0);
+  ASSERT_TRUE(open.ClickResult(0));
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 3; }));
   EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/INDEX.HTM");
 }
@@ -224,8 +229,7 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
     if (open.Status() != "Searching...") return true;
     during.searching_seen = !open.panel().Button1.get_sensitive() && open.window.get_window()->get_cursor();
     if (!during.clicked && open.panel().ResultCount() >= 2) {
-      open.ClickResult(1);
-      during.clicked = true;
+      during.clicked = open.ClickResult(1);
     } else if (during.clicked && !during.entered_again && open.panel().ResultCount() >= 5) {
       open.Search("page 1");  // a new query, and Enter, while the first search runs
       during.entered_again = true;
@@ -284,9 +288,8 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
   EXPECT_EQ(open.Status(), "2 Pages found");
   // Titles read as the page's tab would show them.
   ASSERT_EQ(open.Captions(), (std::vector<std::string>{"Long \u2014 page & more", "Other"}));
-  PumpUntil([] { return false; }, 0.1);  // the list lays its rows out
 
-  open.ClickResult(0);
+  ASSERT_TRUE(open.ClickResult(0));
   ASSERT_TRUE(open.WaitForPage("LONG.HTM"));
   ASSERT_TRUE(PumpUntil([&] { return open.MarkedPixels() > 0; }));
   // The first hit is selected and in view.
@@ -305,17 +308,17 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
   EXPECT_TRUE(PumpUntil([&] { return DialogLabel(*find)->get_text() == "2 found"; }));
   find->response(Gtk::RESPONSE_CLOSE);
   EXPECT_FALSE(find->get_visible());
-  PumpUntil([] { return false; }, 0.2);
+  testing::Settle(0.2);
   EXPECT_GT(open.MarkedPixels(), 0);
 
   // A link to another page that holds the word: no marks there.
   open.Script("location.href = 'OTHER.HTM'; 'ok'");
   ASSERT_TRUE(open.WaitForPage("OTHER.HTM"));
-  PumpUntil([] { return false; }, 0.5);
+  testing::Settle(0.5);
   EXPECT_EQ(open.MarkedPixels(), 0);
 
   // The result again, then the search panel closed: the marks go.
-  open.ClickResult(0);
+  ASSERT_TRUE(open.ClickResult(0));
   ASSERT_TRUE(open.WaitForPage("LONG.HTM"));
   ASSERT_TRUE(PumpUntil([&] { return open.MarkedPixels() > 0; }));
   open.panel().SpeedButton10.clicked();

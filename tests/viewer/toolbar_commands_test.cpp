@@ -46,7 +46,7 @@ TEST(ToolbarCommands, NextAndBackStepThroughTheContentsAndWrapAround) {
   ASSERT_TRUE(open.WaitForPage("one.htm"));
   size_t pages = open.completed.size();
   window.SpeedButton4Click();
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(open.completed.size(), pages);
 
   // A link took the reader elsewhere: the step starts from the node of
@@ -78,7 +78,7 @@ TEST(ToolbarCommands, HistoryModeFollowsWhatTheBrowserReports) {
   // On the first page there is nowhere to go.
   window.SpeedButton1Click();
   window.SpeedButton2Click();
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(open.completed.size(), 1u);
   EXPECT_FALSE(window.CanGoBack);
 
@@ -103,11 +103,11 @@ TEST(ToolbarCommands, OtherPageSequenceValuesLeaveBackAndNextIdle) {
   ASSERT_TRUE(open.WaitForPage("index.htm"));
   window.WebBrowser1().Navigate("http://ebook/TWO.HTM");
   ASSERT_TRUE(open.WaitForPage("TWO.HTM"));
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_FALSE(window.CanGoBack);
   window.SpeedButton1Click();
   window.SpeedButton2Click();
-  ReadingWindow::Settle();
+  testing::Settle();
   EXPECT_EQ(open.Shown(), "http://ebook/TWO.HTM");
   EXPECT_EQ(open.completed.size(), 2u);
 }
@@ -128,7 +128,7 @@ TEST(ToolbarCommands, PageTurningStopsOnStopAndResumesOnBack) {
   window.SpeedButton5Click();
   EXPECT_FALSE(window.Timer1.enabled());
   std::string stopped_at = open.SelectedCaption();
-  ReadingWindow::Settle(0.8);
+  testing::Settle(0.8);
   EXPECT_EQ(open.SelectedCaption(), stopped_at);
 
   // Back resumes turning instead of going back; pressed again, and Next,
@@ -160,7 +160,7 @@ TEST(ToolbarCommands, PageTurningWithoutAnIntervalOrContentsNeverTurns) {
     ReadingWindow open(book);
     ASSERT_TRUE(open.WaitForPage("index.htm"));
     open.window.Timer1.set_interval(50);
-    ReadingWindow::Settle(0.4);
+    testing::Settle(0.4);
     EXPECT_EQ(open.completed.size(), 1u);
   }
 }

@@ -46,7 +46,7 @@ struct ShownWindow {
     window.show();
     // The buttons' places are known once the window has been laid out.
     PumpUntil([&] { return window.toolbar_panel().get_allocated_width() > 1 || !window.toolbar_panel().get_visible(); });
-    PumpUntil([] { return false; }, 0.1);
+    testing::Settle(0.1);
   }
   Gtk::Allocation Place(Gtk::Widget& widget) { return widget.get_allocation(); }
   // Left edge relative to the toolbar panel.
@@ -183,7 +183,7 @@ TEST(Toolbar, PositionNineteenMeansNoToolbarAndNothingOfItIsRead) {
   EXPECT_FALSE(shown.window.toolbar_panel().get_visible());
   EXPECT_FALSE(shown.window.toolbar_panel().get_sensitive());
   EXPECT_FALSE(shown.window.SpeedButton1.get_visible());
-  PumpUntil([] { return false; }, 0.2);
+  testing::Settle(0.2);
   EXPECT_TRUE(answerer.seen().empty());
 }
 
@@ -323,7 +323,7 @@ TEST(SplashWindow, ItsPictureIsOnScreenBeforeAnyEventRunsAndStaysAboveTheMainWin
   splash->StayAbove(window);
   window.show();
   ASSERT_TRUE(PumpUntil([&] { return window.get_mapped(); }));
-  PumpUntil([] { return false; }, 0.3);
+  testing::Settle(0.3);
   EXPECT_EQ(CountPixels(testing::ScreenPixels(x, y, 60, 40), 0, 160, 0), 60 * 40);
 }
 

@@ -36,6 +36,8 @@ bool PumpUntil(const std::function<bool()>& done, double seconds) {
   return true;
 }
 
+void Settle(double seconds) { PumpUntil([] { return false; }, seconds); }
+
 std::string EvaluateScript(WebKitWebView* view, const std::string& script) {
   struct Result {
     bool done = false;

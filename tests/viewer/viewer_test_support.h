@@ -24,6 +24,10 @@ std::string ViewerBook(const std::vector<std::pair<std::string, std::string>>& e
 // Runs the main loop until `done` holds or `seconds` pass; returns done().
 bool PumpUntil(const std::function<bool()>& done, double seconds = 10);
 
+// Lets pending events run for `seconds`: for what must not happen, or must
+// stay as it is, where there is nothing to wait for.
+void Settle(double seconds = 0.3);
+
 // Runs `script` in the page shown and returns its result as text.
 std::string EvaluateScript(WebKitWebView* view, const std::string& script);
 

@@ -151,7 +151,7 @@ TEST(ViewerWindow, StartMessageAndCreationErrorsShowInMessageBoxes) {
     auto book = archive::BookImage::FromBytes(testing::FakeViewer() +
                                               testing::RawEntry("XSE1.MRVC", "\x78\x9c\x01\x02"));
     OpenWindow open(book);
-    PumpUntil([] { return false; }, 0.2);
+    testing::Settle(0.2);
     EXPECT_TRUE(open.completed.empty());
   }
   ASSERT_EQ(answerer.seen().size(), 2u);
@@ -182,7 +182,7 @@ TEST(ViewerWindow, EmptyOptionStringStopsAfterTheTitle) {
        {"INDEX.HTM", "home"}}));
   testing::MessageBoxAnswerer answerer;
   OpenWindow open(book);
-  PumpUntil([] { return false; }, 0.3);
+  testing::Settle(0.3);
   EXPECT_EQ(open.window.get_title(), "Quiet");
   EXPECT_TRUE(open.navigations.empty());
   EXPECT_TRUE(answerer.seen().empty());
