@@ -18,18 +18,13 @@ namespace onebook::archive {
 namespace {
 
 using testing::FakeViewer;
+using testing::PendingEntries;
 using testing::TemporaryFolder;
-
-std::vector<PendingEntry> Entries(const std::vector<std::pair<std::string, std::string>>& list) {
-  std::vector<PendingEntry> entries;
-  for (const auto& [name, content] : list) entries.push_back({name, [content] { return content; }});
-  return entries;
-}
 
 std::string WriteError(std::string_view viewer, const std::vector<std::pair<std::string, std::string>>& list,
                        const std::string& output) {
   try {
-    WriteBook(viewer, Entries(list), output, 0755);
+    WriteBook(viewer, PendingEntries(list), output, 0755);
   } catch (const BookWriteError& error) {
     return error.what();
   }
@@ -39,7 +34,7 @@ std::string WriteError(std::string_view viewer, const std::vector<std::pair<std:
 TEST(WriteBook, StoresEntriesSortedSoPrefixNamesAreFoundFirst) {
   TemporaryFolder folder;
   std::string path = folder.path() + "/book";
-  WriteBook(FakeViewer(), Entries({{"2.HTM2.JPG", "picture"}, {"XSE1.MRVC", "[cSettings]"}, {"2.HTM", "two"}}),
+  WriteBook(FakeViewer(), PendingEntries({{"2.HTM2.JPG", "picture"}, {"XSE1.MRVC", "[cSettings]"}, {"2.HTM", "two"}}),
             path, 0750);
   BookImage book = BookImage::Open(path);
   EXPECT_EQ(book.EntryScan(), (std::vector<std::string>{"2.HTM", "2.HTM2.JPG", "XSE1.MRVC"}));
@@ -58,7 +53,7 @@ TEST(WriteBook, ContentThatWouldHoldMarkersStillRoundTrips) {
   for (int i = 0; i < 2000; ++i) hostile += "#1!#A\xb6!2!#A";
   TemporaryFolder folder;
   std::string path = folder.path() + "/book";
-  WriteBook(FakeViewer(), Entries({{"A", hostile}, {"B", "#1!#"}, {"EMPTY", ""}}), path, 0755);
+  WriteBook(FakeViewer(), PendingEntries({{"A", hostile}, {"B", "#1!#"}, {"EMPTY", ""}}), path, 0755);
   BookImage book = BookImage::Open(path);
   EXPECT_EQ(book.FindEntry("A"), hostile);
   EXPECT_EQ(book.FindEntry("B"), "#1!#");
@@ -76,7 +71,7 @@ TEST(WriteBook, IncompressibleContentWithMarkersIsStoredCutAroundThem) {
   picture.replace(65534, 4, "!2!#");  // straddling the first stored block's end
   TemporaryFolder folder;
   std::string path = folder.path() + "/book";
-  WriteBook(FakeViewer(), Entries({{"PHOTO.JPG", picture}, {"EMPTY.BIN", ""}}), path, 0755);
+  WriteBook(FakeViewer(), PendingEntries({{"PHOTO.JPG", picture}, {"EMPTY.BIN", ""}}), path, 0755);
   BookImage book = BookImage::Open(path);
   EXPECT_EQ(book.FindEntry("PHOTO.JPG"), picture);
   EXPECT_EQ(book.EntryScan(), (std::vector<std::string>{"EMPTY.BIN", "PHOTO.JPG"}));
@@ -85,8 +80,8 @@ TEST(WriteBook, IncompressibleContentWithMarkersIsStoredCutAroundThem) {
 TEST(WriteBook, SameInputGivesTheSameBytes) {
   TemporaryFolder folder;
   auto list = std::vector<std::pair<std::string, std::string>>{{"B.HTM", "bee"}, {"A.HTM", std::string(50000, 'a')}};
-  WriteBook(FakeViewer(), Entries(list), folder.path() + "/one", 0755);
-  WriteBook(FakeViewer(), Entries(list), folder.path() + "/two", 0755);
+  WriteBook(FakeViewer(), PendingEntries(list), folder.path() + "/one", 0755);
+  WriteBook(FakeViewer(), PendingEntries(list), folder.path() + "/two", 0755);
   EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/one"), platform::ReadWholeFile(folder.path() + "/two"));
 }
 
@@ -123,7 +118,7 @@ TEST(WriteBook, RefusesBadViewersAndNamesAndLeavesNothingBehind) {
   EXPECT_EQ(platform::ReadWholeFile(path), "old book");
   // The end marker followed by a byte no name begins with does no harm.
   std::string harmless = folder.path() + "/harmless";
-  WriteBook(FakeViewer() + std::string("!2!#\0 !2!#a", 12), Entries({{"H", "h"}}), harmless, 0644);
+  WriteBook(FakeViewer() + std::string("!2!#\0 !2!#a", 12), PendingEntries({{"H", "h"}}), harmless, 0644);
   EXPECT_EQ(BookImage::Open(harmless).FindEntry("h"), "h");
   std::filesystem::remove(harmless);
   size_t files = 0;

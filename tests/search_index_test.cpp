@@ -223,18 +223,14 @@ namespace {
 // within a tenth of the book.
 std::string LargeViewer() { return testing::FakeViewer() + std::string(64 << 10, 'v'); }
 
-std::vector<PendingEntry> Entries(const std::vector<std::pair<std::string, std::string>>& list) {
-  std::vector<PendingEntry> entries;
-  for (const auto& [name, content] : list) entries.push_back({name, [content] { return content; }});
-  return entries;
-}
+using testing::PendingEntries;
 
 TEST(SearchIndexWriter, ClosesTheBookWithTheIndexWithinATenthOfItsSize) {
   testing::TemporaryFolder folder;
   std::string path = folder.path() + "/book";
   search::SearchIndexWriter index;
-  WriteBook(LargeViewer(), Entries({{"B.HTM", "<title>B</title>beta"}, {"A.TXT", "alpha"}, {"C.JPG", "beta"},
-                                    {"XSE1.MRVC", "[cSettings]"}}),
+  WriteBook(LargeViewer(), PendingEntries({{"B.HTM", "<title>B</title>beta"}, {"A.TXT", "alpha"}, {"C.JPG", "beta"},
+                                           {"XSE1.MRVC", "[cSettings]"}}),
             path, 0644, {}, &index);
   BookImage book = BookImage::Open(path);
   EXPECT_EQ(book.EntryScan(), (std::vector<std::string>{"A.TXT", "B.HTM", "C.JPG", "XSE1.MRVC", "XIDX.MRVC"}));
@@ -262,7 +258,7 @@ TEST(SearchIndexWriter, GroupsPagesOrLeavesTheIndexOutWhenItWouldNotFit) {
   for (size_t padding : {size_t{40} << 10, size_t{0}}) {
     testing::TemporaryFolder folder;
     search::SearchIndexWriter index;
-    WriteBook(testing::FakeViewer() + std::string(padding, 'v'), Entries(pages), folder.path() + "/book", 0644,
+    WriteBook(testing::FakeViewer() + std::string(padding, 'v'), PendingEntries(pages), folder.path() + "/book", 0644,
               {}, &index);
     BookImage book = BookImage::Open(folder.path() + "/book");
     std::optional<search::SearchIndex> loaded = search::SearchIndex::Load(book);
@@ -283,8 +279,8 @@ TEST(SearchIndexWriter, GroupsPagesOrLeavesTheIndexOutWhenItWouldNotFit) {
 TEST(SearchIndexWriter, LeavesTheIndexOutWhenAnEntryNameBeginsWithItsName) {
   testing::TemporaryFolder folder;
   search::SearchIndexWriter index;
-  WriteBook(LargeViewer(), Entries({{"A.HTM", "alpha"}, {"XIDX.MRVC.HTM", "page"}}), folder.path() + "/book", 0644,
-            {}, &index);
+  WriteBook(LargeViewer(), PendingEntries({{"A.HTM", "alpha"}, {"XIDX.MRVC.HTM", "page"}}), folder.path() + "/book",
+            0644, {}, &index);
   BookImage book = BookImage::Open(folder.path() + "/book");
   EXPECT_EQ(book.EntryScan(), (std::vector<std::string>{"A.HTM", "XIDX.MRVC.HTM"}));
   EXPECT_EQ(book.FindEntry("XIDX.MRVC.HTM"), "page");

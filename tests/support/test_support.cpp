@@ -37,6 +37,12 @@ std::string Book(const std::vector<std::pair<std::string, std::string>>& entries
   return BookAfter(FakeViewer(), entries);
 }
 
+std::vector<archive::PendingEntry> PendingEntries(const std::vector<std::pair<std::string, std::string>>& list) {
+  std::vector<archive::PendingEntry> entries;
+  for (const auto& [name, content] : list) entries.push_back({name, [content = content] { return content; }});
+  return entries;
+}
+
 void WriteTestFile(const std::string& path, std::string_view bytes) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream out(path, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "archive/book_writer.h"
 #include "platform/file_system.h"
 
 namespace onebook::testing {
@@ -28,6 +29,9 @@ std::string Entry(std::string_view name, std::string_view content);
 std::string BookAfter(std::string viewer, const std::vector<std::pair<std::string, std::string>>& entries);
 // The same after FakeViewer().
 std::string Book(const std::vector<std::pair<std::string, std::string>>& entries);
+
+// The (name, content) pairs as entries for WriteBook, in the order given.
+std::vector<archive::PendingEntry> PendingEntries(const std::vector<std::pair<std::string, std::string>>& list);
 
 // A fresh temporary folder, removed with everything in it on destruction.
 class TemporaryFolder : public platform::PrivateFolder {
