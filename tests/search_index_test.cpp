@@ -189,7 +189,7 @@ TEST(SearchIndex, DamagedOrStaleIndexesFallBackToReadingThePages) {
       {"checksum wrong", plain, WithIndexEntry(plain, stored(flipped))},
       {"other format", plain, WithIndexEntry(plain, stored(other_version))},
       {"stale page", PlainBook(edited), WithIndexEntry(PlainBook(edited), payload)},
-      {"damaged page", damaged_page, WithIndexEntry(damaged_page, stored(IndexBytes(pages, 1)))},
+      {"damaged page", damaged_page, WithIndexEntry(damaged_page, payload)},
   };
   for (const auto& c : cases) {
     auto plain_book = archive::BookImage::FromBytes(c.plain);
