@@ -27,6 +27,21 @@ const std::vector<std::pair<std::string, std::string>> kPages = {
     {"C.TXT", "alphabet soup; gamma &amp; more"},
 };
 
+// The pages as a book without an index, made once: its bytes, to which an
+// input is added as the index, and the book they make.
+struct PlainBook {
+  std::string bytes;
+  archive::BookImage book;
+};
+const PlainBook& Plain() {
+  static const PlainBook plain = [] {
+    std::string bytes = StandInViewer();
+    for (const auto& [name, text] : kPages) bytes += RawEntry(name, archive::StoredPayload(text, name));
+    return PlainBook{bytes, archive::BookImage::FromBytes(bytes)};
+  }();
+  return plain;
+}
+
 // Queries worth asking: fixed ones of every kind, and pieces of the input.
 std::vector<std::string> Queries(std::string_view input) {
   std::vector<std::string> queries = {"alpha", "beta gamma", "a, g", "-gamma", "&", "\xe9", "zeta", "t soup"};
@@ -56,13 +71,12 @@ void CheckReader(std::string_view input, const std::vector<std::string>& queries
 
   // In a book: whatever the index says, a result is a page that holds the
   // query, in the order reading every page finds them.
-  std::string plain = StandInViewer();
-  for (const auto& [name, text] : kPages) plain += RawEntry(name, archive::StoredPayload(text, name));
-  auto plain_book = archive::BookImage::FromBytes(plain);
+  const PlainBook& plain = Plain();
   auto indexed_book = archive::BookImage::FromBytes(
-      plain + RawEntry(archive::kSearchIndexEntry, archive::StoredPayload(input, archive::kSearchIndexEntry, false)));
+      plain.bytes +
+      RawEntry(archive::kSearchIndexEntry, archive::StoredPayload(input, archive::kSearchIndexEntry, false)));
   for (const std::string& query : queries) {
-    std::vector<std::string> all = SearchNames(plain_book, query);
+    std::vector<std::string> all = SearchNames(plain.book, query);
     std::vector<std::string> found = SearchNames(indexed_book, query);
     size_t next = 0;
     for (const std::string& name : found) {
