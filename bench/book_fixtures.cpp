@@ -66,7 +66,6 @@ TextBook MakeBuiltTextBook(size_t pages, std::string_view what) {
   book.path = path;
   book.source = source;
   book.viewer = viewer;
-  book.build = build;
   archive::PayloadLocation index = book.image.LocateEntry(archive::kSearchIndexEntry);
   Require(index.found, "onebook build wrote no search index");
   book.index_entry_bytes = index.end - index.begin + archive::EntryHead(archive::kSearchIndexEntry).size() +

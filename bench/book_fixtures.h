@@ -53,11 +53,10 @@ struct TextBook : GeneratedImage {
   // Where each page's payload lies, archive order.
   std::vector<archive::PayloadLocation> page_payloads;
   // For a book made by onebook build: its file, what it was built from,
-  // what building it cost, and the size of its search index entry.
+  // and the size of its search index entry.
   std::string path;
   std::string source;
   std::string viewer;
-  ProcessRun build;
   uint64_t index_entry_bytes = 0;
 };
 // 10,000 pages, about 200 MB of text, made into a book by onebook build
