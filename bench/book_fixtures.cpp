@@ -38,6 +38,16 @@ const platform::PrivateFolder& Scratch() {
   return folder;
 }
 
+// Where each of the book's pages lies in its image, archive order; the run
+// stops with `failure` when one cannot be found.
+void LocatePages(TextBook& book, std::string_view failure) {
+  for (const std::string& name : book.book.pages) {
+    archive::PayloadLocation location = book.image.LocateEntry(name);
+    Require(location.found && location.end > location.begin, failure);
+    book.page_payloads.push_back(location);
+  }
+}
+
 // The generated pages written out as a source folder, with the stand-in
 // viewer beside it, and built into a book by onebook build as an author
 // would build it.
@@ -70,11 +80,7 @@ TextBook MakeBuiltTextBook(size_t pages, std::string_view what) {
   Require(index.found, "onebook build wrote no search index");
   book.index_entry_bytes = index.end - index.begin + archive::EntryHead(archive::kSearchIndexEntry).size() +
                            archive::EntryTail(archive::kSearchIndexEntry).size();
-  for (const std::string& name : book.book.pages) {
-    archive::PayloadLocation location = book.image.LocateEntry(name);
-    Require(location.found && location.end > location.begin, "a built page cannot be located");
-    book.page_payloads.push_back(location);
-  }
+  LocatePages(book, "a built page cannot be located");
   return book;
 }
 
@@ -82,11 +88,7 @@ TextBook MakeTextBook(size_t pages, std::string_view what) {
   double seconds = 0;
   TextBook book(Generate(testing::LargeTextBookPlan(pages), what, seconds));
   book.seconds_to_generate = seconds;
-  for (const std::string& name : book.book.pages) {
-    archive::PayloadLocation location = book.image.LocateEntry(name);
-    Require(location.found && location.end > location.begin, "a generated page cannot be located");
-    book.page_payloads.push_back(location);
-  }
+  LocatePages(book, "a generated page cannot be located");
   return book;
 }
 
