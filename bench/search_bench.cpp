@@ -23,9 +23,12 @@ namespace {
 constexpr std::string_view kTypedQuery = "  QuixOtry ";
 constexpr std::string_view kPlantedWord = "quixotry";
 
-std::vector<search::PageMatch> SearchProject(const TextBook& book) {
+// The pages that hold `typed`, searched for as the search panel does: the
+// query normalized, the book already open, no cache (the index is loaded by
+// every search).
+std::vector<search::PageMatch> SearchProject(const archive::BookImage& image, std::string_view typed) {
   std::vector<search::PageMatch> matches;
-  search::SearchAllPages(book.image, search::NormalizeQuery(kTypedQuery),
+  search::SearchAllPages(image, search::NormalizeQuery(typed),
                          [&](const search::PageMatch& match) { matches.push_back(match); });
   return matches;
 }
@@ -47,7 +50,7 @@ void RequirePlantedAnswer(const TextBook& book, const std::vector<search::PageMa
 
 void TimeProjectSearch(benchmark::State& state, const TextBook& book) {
   std::vector<search::PageMatch> matches;
-  for (auto _ : state) matches = SearchProject(book);
+  for (auto _ : state) matches = SearchProject(book.image, kTypedQuery);
   RequirePlantedAnswer(book, matches);
   DescribeBook(state, book);
   state.counters["matches"] = static_cast<double>(matches.size());
@@ -63,7 +66,7 @@ void SearchSmallReference(benchmark::State& state) {
   std::vector<search::PageMatch> matches;
   for (auto _ : state) matches = ReferenceSearchAllPages(book.image.bytes(), kTypedQuery);
   RequirePlantedAnswer(book, matches);
-  Require(SameMatches(matches, SearchProject(book)),
+  Require(SameMatches(matches, SearchProject(book.image, kTypedQuery)),
           "the reference search and SearchAllPages list different results");
   DescribeBook(state, book);
   state.counters["matches"] = static_cast<double>(matches.size());
@@ -135,9 +138,7 @@ void SearchRareWordCold(benchmark::State& state) {
   std::vector<search::PageMatch> matches;
   for (auto _ : state) {
     archive::BookImage image = archive::BookImage::Open(book.path);
-    matches.clear();
-    search::SearchAllPages(image, search::NormalizeQuery(kTypedQuery),
-                           [&](const search::PageMatch& match) { matches.push_back(match); });
+    matches = SearchProject(image, kTypedQuery);
   }
   RequirePlantedAnswer(book, matches);
   DescribeBook(state, book);
@@ -156,18 +157,11 @@ void SearchRareWordProcess(benchmark::State& state) {
   DescribeBook(state, book);
 }
 
-// The book already open, no cache: the index is loaded by every search.
-std::vector<search::PageMatch> SearchOpenBook(const TextBook& book, std::string_view query) {
-  std::vector<search::PageMatch> matches;
-  search::SearchAllPages(book.image, query, [&](const search::PageMatch& match) { matches.push_back(match); });
-  return matches;
-}
-
 // "the" stands on every page: the index lets every page through.
 void SearchWordOnEveryPage(benchmark::State& state) {
   const TextBook& book = GetLargeTextBook();
   std::vector<search::PageMatch> matches;
-  for (auto _ : state) matches = SearchOpenBook(book, "the");
+  for (auto _ : state) matches = SearchProject(book.image, "the");
   Require(matches.size() == book.book.pages.size(), "\"the\" is not found on every page");
   DescribeBook(state, book);
   state.counters["matches"] = static_cast<double>(matches.size());
@@ -181,7 +175,7 @@ void SearchUnnarrowed(benchmark::State& state) {
   std::optional<search::SearchIndex> index = search::SearchIndex::Load(book.image);
   Require(index && !index->PagesThatMayHold(kQuery), "the index narrows a query of punctuation");
   std::vector<search::PageMatch> matches;
-  for (auto _ : state) matches = SearchOpenBook(book, kQuery);
+  for (auto _ : state) matches = SearchProject(book.image, kQuery);
   Require(matches.empty(), "the punctuation query is found");
   DescribeBook(state, book);
 }
