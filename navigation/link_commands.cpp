@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "archive/book_folder.h"
 #include "platform/real_case_address.h"
 #include "text/address_text.h"
 #include "text/ascii.h"
@@ -69,11 +70,11 @@ LinkDecision DecideLinkAddress(std::string_view address) {
 
 bool IsBookOwnPage(std::string_view page_address, std::string_view base_location) {
   if (protocol::IsBookAddress(page_address)) return true;
-  // A base that names no folder ("", "file://", "file:///") would make
-  // every address of its kind the book's.
-  std::size_t scheme_end = base_location.find("://");
-  if (scheme_end == std::string_view::npos || base_location.back() != '/') return false;
-  std::string_view folder = base_location.substr(scheme_end + 3);
+  // Only a book folder's address vouches for the pages under it. One that
+  // names no folder ("", "file://", "file:///") would make every address
+  // of its kind the book's; any other scheme is no book folder.
+  if (!base_location.starts_with(archive::kFileScheme) || base_location.back() != '/') return false;
+  std::string_view folder = base_location.substr(archive::kFileScheme.size());
   if (folder.empty() || folder == "/") return false;
   return page_address.substr(0, base_location.size()) == base_location;
 }

@@ -106,6 +106,9 @@ TEST(LinkCommandSource, OnlyTheBooksOwnPagesMayRunCommands) {
   EXPECT_FALSE(IsBookOwnPage("file:///etc/passwd", ""));
   EXPECT_FALSE(IsBookOwnPage("file:///etc/passwd", "file://"));
   EXPECT_FALSE(IsBookOwnPage("file:///etc/passwd", "file:///"));
+  // Nor does a base of another scheme: the book folder is on the disk.
+  EXPECT_FALSE(IsBookOwnPage("https://example.invalid/a.htm", "https://example.invalid/"));
+  EXPECT_FALSE(IsBookOwnPage("data:://x/a.htm", "data:://x/"));
 }
 
 TEST(OpenCommandTarget, AddressesGoAsTheyAreWithALowerCaseScheme) {
