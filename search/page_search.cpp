@@ -71,8 +71,7 @@ std::string NormalizeQuery(std::string_view typed) {
 }
 
 bool IsSearchablePage(std::string_view name) {
-  std::string_view extension = archive::EntryExtension(name);
-  return extension == ".HTM" || extension == ".HTML" || extension == ".TXT";
+  return archive::IsWebPageName(name) || archive::EntryExtension(name) == kPlainTextExtension;
 }
 
 std::string PageCaption(std::string_view page, std::string_view name) {

@@ -26,7 +26,11 @@ struct PageMatch {
 // search at all.
 std::string NormalizeQuery(std::string_view typed);
 
-// Only these are searched: the name's extension, exactly, in capitals.
+// A plain-text page's extension, as stored.
+inline constexpr std::string_view kPlainTextExtension = ".TXT";
+
+// Only these are searched: web pages (archive::IsWebPageName) and plain-text
+// pages.
 bool IsSearchablePage(std::string_view name);
 
 // The caption a matching page is listed under: the bytes between the first
