@@ -272,6 +272,7 @@ int Build(const std::vector<std::string>& args) {
     throw CommandFailure(kExitFailed, "\"" + source + "\" holds nothing to put in a book");
   for (const sources::BrokenLink& link : broken)
     std::cerr << EscapeBytes(sources::DescribeBrokenLink(link)) << '\n';
+  if (!broken.empty()) std::cerr << sources::SummarizeBrokenLinks(broken) << '\n';
   if (strict && !broken.empty())
     throw CommandFailure(kExitFailed, std::to_string(broken.size()) + " broken link" +
                                           (broken.size() == 1 ? "" : "s") + "; nothing written (--strict)");
