@@ -5,6 +5,7 @@
 
 #include "archive/entry_format.h"
 #include "search/query_finder.h"
+#include "text/character_references.h"
 #include "text/ascii.h"
 
 namespace onebook::search {
@@ -86,6 +87,11 @@ std::string PageCaption(std::string_view page, std::string_view name) {
   if (length <= 0) return {};
   auto first = static_cast<size_t>(open + 6);
   return std::string(text::TrimControlAndBlank(page.substr(first, static_cast<size_t>(length))));
+}
+
+std::string ShownCaption(const PageMatch& match, const settings::BookTextEncoding& encoding) {
+  std::string caption = encoding.ToDisplay(match.caption);
+  return match.caption == match.name ? caption : text::DecodeCharacterReferences(caption);
 }
 
 void SearchAllPages(const archive::BookImage& book, std::string_view query,

@@ -122,7 +122,7 @@ class OnebookCommand : public ::testing::Test {
     WriteTestFile(book_, testing::Book({
         {"XSE1.MRVC", "[cSettings]\r\nDATA=01\r\n[cInfo]\r\ntitle=  Tab\there \r\n"},
         {"1.HTM", "no title, the word needle"},
-        {"2.HTM", "<title>Second\tpage</title> NEEDLE"},
+        {"2.HTM", "<title>Second\tpage &#8212; &lt;2&gt;</title> NEEDLE"},
         {"EMPTY.TXT", ""},
         {"BACK\\SLASH.HTM", "x"},
     }) + testing::RawEntry("BROKEN.HTM", "\x78\x9c\xff\xff") + testing::Entry("Z.HTM", "needle"));
@@ -138,7 +138,7 @@ TEST_F(OnebookCommand, ListCatAndEscapes) {
 
   Outcome cat = RunOnebook({"cat", book_, "2.htm"});
   EXPECT_EQ(cat.status, 0);
-  EXPECT_EQ(cat.out, "<title>Second\tpage</title> NEEDLE");
+  EXPECT_EQ(cat.out, "<title>Second\tpage &#8212; &lt;2&gt;</title> NEEDLE");
   EXPECT_EQ(RunOnebook({"cat", book_, "EMPTY.TXT"}).status, 0);
 
   Outcome missing = RunOnebook({"cat", book_, "NOPE.HTM"});
@@ -153,7 +153,8 @@ TEST_F(OnebookCommand, ListCatAndEscapes) {
 TEST_F(OnebookCommand, SearchListsMatchesThenStopsAtADamagedPage) {
   Outcome search = RunOnebook({"search", book_, "  Needle "});
   EXPECT_EQ(search.status, 1);
-  EXPECT_EQ(search.out, "1.HTM\t1.HTM\n2.HTM\tSecond\\tpage\n");
+  // Captions as the search panel shows them: character references decoded.
+  EXPECT_EQ(search.out, "1.HTM\t1.HTM\n2.HTM\tSecond\\tpage \u2014 <2>\n");
   EXPECT_NE(search.err.find("data error"), std::string::npos);
   Outcome blank = RunOnebook({"search", book_, "   "});
   EXPECT_EQ(blank.status, 0);

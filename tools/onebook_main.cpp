@@ -142,9 +142,16 @@ int Search(const std::vector<std::string>& args) {
   archive::BookImage book = OpenBook(args[0]);
   std::string query = search::NormalizeQuery(args[1]);
   if (query.empty()) return 0;
+  // Captions as the search panel lists them, in the book's code page.
+  settings::BookTextEncoding encoding;
   try {
-    search::SearchAllPages(book, query, [](const search::PageMatch& match) {
-      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(match.caption) << '\n';
+    encoding = settings::BookTextEncoding::ForBook(book.FindEntry(archive::kSettingsEntry));
+  } catch (const archive::EZDecompressionError& error) {
+    throw CommandFailure(kExitFailed, "cannot inflate the settings: " + std::string(error.what()));
+  }
+  try {
+    search::SearchAllPages(book, query, [&](const search::PageMatch& match) {
+      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(search::ShownCaption(match, encoding)) << '\n';
     });
   } catch (const archive::EZDecompressionError& error) {
     std::cout.flush();
