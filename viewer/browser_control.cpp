@@ -10,11 +10,15 @@
 #include "protocol/address_lookup.h"
 #include "protocol/book_address.h"
 #include "protocol/content_type.h"
+#include "protocol/notice_page.h"
 #include "text/ascii.h"
 
 namespace onebook::viewer {
 
 namespace {
+
+// The content type of the viewer's own notices (protocol/notice_page.h).
+constexpr std::string_view kNoticeContentType = "text/html; charset=utf-8";
 
 // The script world of the viewer's own frame script.
 constexpr char kFrameWorld[] = "onebook";
@@ -158,7 +162,7 @@ void BrowserControl::ServeSchemeRequest(WebKitURISchemeRequest* request, gpointe
     return;
   }
   std::string address = ToViewerAddress(webkit_uri_scheme_request_get_uri(request));
-  std::optional<std::string> page;
+  std::optional<protocol::ServedPage> page;
   bool out_of_memory = false;
   // Only the book's own pages read the book: a page from elsewhere that
   // says who it is gets nothing.
@@ -181,13 +185,18 @@ void BrowserControl::ServeSchemeRequest(WebKitURISchemeRequest* request, gpointe
     g_error_free(error);
     return;
   }
-  gsize size = page->size();
-  GBytes* bytes = g_bytes_new(page->data(), size);
+  gsize size = page->bytes.size();
+  GBytes* bytes = g_bytes_new(page->bytes.data(), size);
   auto stream = platform::GObjectHandle<GInputStream>::Adopt(g_memory_input_stream_new_from_bytes(bytes));
   g_bytes_unref(bytes);
   auto response = platform::GObjectHandle<WebKitURISchemeResponse>::Adopt(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
-  std::string type = protocol::ContentTypeForName(webkit_uri_scheme_request_get_path(request));
+  // A page the book does not hold is answered as the web answers one: the
+  // notice shows in the page's place, and a picture or script asked for so
+  // simply fails.
+  std::string type = page->missing ? std::string(kNoticeContentType)
+                                   : protocol::ContentTypeForName(webkit_uri_scheme_request_get_path(request));
+  if (page->missing) webkit_uri_scheme_response_set_status(response.get(), protocol::kNotFoundStatus, nullptr);
   if (!type.empty()) webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
   // Pages address the book both as http://ebook/ and, once rewritten, in
   // the viewer's scheme: to the web view these are two origins, and a
@@ -340,18 +349,27 @@ void BrowserControl::OnInitializeWebExtensions(WebKitWebContext* context, gpoint
       context, g_variant_new_string(control->book_folder_.c_str()));
 }
 
-gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError*,
+gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
                                       gpointer self) {
   auto* control = static_cast<BrowserControl*>(self);
   // The page shown stays; it is not the one the hits were meant for.
   if (control->hits_state_ == HitsState::kLoading) control->HideHits();
+  if (control->book_folder_.empty() || failing_uri == nullptr) return FALSE;
   // A page of the book folder asked for in another letter case than its
   // file: load the file instead of showing an error.
-  if (control->book_folder_.empty() || failing_uri == nullptr) return FALSE;
-  std::optional<std::string> real = protocol::RealCaseAddress(control->book_folder_, failing_uri);
-  if (!real) return FALSE;
-  control->load_redirected_ = true;
-  webkit_web_view_load_uri(view, real->c_str());
+  if (std::optional<std::string> real = protocol::RealCaseAddress(control->book_folder_, failing_uri)) {
+    control->load_redirected_ = true;
+    webkit_web_view_load_uri(view, real->c_str());
+    return TRUE;
+  }
+  // A page the book does not hold: say so in its place, as memory mode
+  // does. A load stopped or refused (a link command) is no missing page.
+  if (error != nullptr && (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+                           error->domain == WEBKIT_POLICY_ERROR || navigation::IsCommandAddress(failing_uri)))
+    return FALSE;
+  std::optional<std::string> missing = protocol::MissingFolderPage(control->book_folder_, failing_uri);
+  if (!missing) return FALSE;
+  webkit_web_view_load_alternate_html(view, protocol::MissingPageNotice(*missing).c_str(), failing_uri, failing_uri);
   return TRUE;
 }
 

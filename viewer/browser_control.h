@@ -20,6 +20,7 @@
 #include "navigation/request_origin.h"
 #include "platform/file_system.h"
 #include "platform/gobject_handle.h"
+#include "protocol/internet_session.h"
 
 namespace onebook::viewer {
 
@@ -30,9 +31,10 @@ enum class CommandGroup { kNone, kBrowser };
 
 class BrowserControl {
  public:
-  // What the book answers for one request: its bytes, or nothing when the
-  // address is not the book's to answer.
-  using PageServer = std::function<std::optional<std::string>(const std::string& address)>;
+  // What the book answers for one request: its page (or the page saying
+  // the book holds none of that name), or nothing when the address is not
+  // the book's to answer.
+  using PageServer = std::function<std::optional<protocol::ServedPage>(const std::string& address)>;
 
   // Raised before every navigation, the viewer's own included; setting
   // cancel stops it. `from_book` says whether the viewer or one of the

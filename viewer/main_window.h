@@ -214,7 +214,7 @@ class TBB1 : public Gtk::Window {
   std::optional<std::string> StopAndStoreBookmark();
   bool on_delete_event(GdkEventAny* event) override;
   std::string FirstAddress() const;
-  std::optional<std::string> ServePage(const std::string& address) const;
+  std::optional<protocol::ServedPage> ServePage(const std::string& address) const;
   void BuildToolbar();
   void ApplyButtonCaptions();
   std::array<ToolbarButton*, settings::kToolbarButtonCount> ToolbarButtons();

@@ -16,11 +16,9 @@ void TBB1::RevokeMemoryMode() {
   if (InternetSession && ProtocolFactory) InternetSession->UnregisterNameSpace(ProtocolFactory, protocol::kBookScheme);
 }
 
-std::optional<std::string> TBB1::ServePage(const std::string& address) const {
+std::optional<protocol::ServedPage> TBB1::ServePage(const std::string& address) const {
   if (!InternetSession) return std::nullopt;
-  std::optional<protocol::ServedPage> page = protocol::ServeRequest(*InternetSession, address);
-  if (!page) return std::nullopt;
-  return std::move(page->bytes);
+  return protocol::ServeRequest(*InternetSession, address);
 }
 
 }  // namespace onebook::viewer

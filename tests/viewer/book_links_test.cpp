@@ -1,5 +1,6 @@
 // Where the book's links lead in the real window: a link or a contents node
-// naming a place inside another page shows that page scrolled to the place.
+// naming a place inside another page shows that page scrolled to the place;
+// one naming a page the book does not hold shows a page saying so.
 #include <gtest/gtest.h>
 
 #include "tests/viewer/reading_window.h"
@@ -41,7 +42,8 @@ TEST(BookLinks, ALinkOrANodeToAPlaceInAnotherPageShowsThatPageScrolledToIt) {
                           "[PFiles]\r\nUseTOC=1\r\nUseTOCauto=1\r\n");
   ReadingWindow open(book);
   TBB1& window = open.window;
-  ASSERT_TRUE(open.WaitForPage("index.htm"));
+  ASSERT_TRUE(PumpUntil([&] { return open.Script("document.title") == "Home" && !window.WebBrowser1().Busy(); }))
+      << open.Shown();
   EXPECT_EQ(open.SelectedCaption(), "Home");
 
   // A link: the page, not an empty one, at its place; the address keeps
@@ -61,6 +63,35 @@ TEST(BookLinks, ALinkOrANodeToAPlaceInAnotherPageShowsThatPageScrolledToIt) {
   EXPECT_EQ(open.Shown(), "http://ebook/b.htm#x");
   EXPECT_EQ(window.CurrentPage, "B.HTM#X");
 }
+
+// Memory mode, or book-folder mode (option position 18).
+class MissingPages : public ::testing::TestWithParam<char> {};
+
+TEST_P(MissingPages, ALinkToAPageTheBookDoesNotHoldShowsWhichPage) {
+  testing::TemporaryFolder temporary;  // book-folder mode's folder goes here
+  testing::EnvironmentOverride tmpdir("TMPDIR", temporary.path());
+  auto book = ReadingBook(Options({{18, GetParam()}}), "",
+                          {{"INDEX.HTM",
+                            "<title>Home</title><img id=pic src='gone.png' onerror='this.alt=\"failed\"'>"
+                            "<a id=link href='sub/No%20Such%20Page.htm#part'>gone</a>"}});
+  ReadingWindow open(book);
+  TBB1& window = open.window;
+  ASSERT_TRUE(PumpUntil([&] { return open.Script("document.title") == "Home" && !window.WebBrowser1().Busy(); }));
+  // A picture the book lacks simply fails, as on the web.
+  EXPECT_TRUE(PumpUntil([&] { return open.Script("pic.alt") == "failed"; }));
+
+  open.Script("link.click(); 'ok'");
+  ASSERT_TRUE(PumpUntil([&] {
+    return !window.WebBrowser1().Busy() &&
+           open.Script("document.body ? document.body.innerText : ''").find("sub/No Such Page.htm") != std::string::npos;
+  })) << open.Script("document.documentElement.outerHTML");
+  EXPECT_EQ(open.Script("document.querySelector('p').textContent"),
+            "This book holds no page named \"sub/No Such Page.htm\".");
+  // The address stays the one asked for, as the reader would see it.
+  EXPECT_EQ(open.Shown(), window.BaseLocation + "sub/No%20Such%20Page.htm#part");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServingModes, MissingPages, ::testing::Values('0', '1'));
 
 }  // namespace
 }  // namespace onebook::viewer
