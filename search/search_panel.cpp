@@ -7,7 +7,6 @@
 #include "archive/zlib_codec.h"
 #include "search/hit_context.h"
 #include "text/ascii.h"
-#include "text/character_references.h"
 
 namespace onebook::search {
 namespace {
@@ -104,13 +103,11 @@ void SearchPanel::SetCaptions(const std::array<std::string, kTextCount>& texts,
   Label4.set_text(texts[0]);
   Button2.set_label(texts[1]);
   Label1.set_text(texts[2]);
-  Button1.set_label(search_caption);
-  // The caption is the toolbar's, which a book may leave empty: the button
+  // The caption is the toolbar's, which a book may leave empty (every book
+  // made from an EPUB or an HTML Help project does): the panel's own button
   // still says what it does.
-  if (search_caption.empty()) {
-    Button1.set_tooltip_text(kSearchAllPages);
-    Button1.get_accessible()->set_name(kSearchAllPages);
-  }
+  const bool captioned = !text::TrimControlAndBlank(search_caption).empty();
+  Button1.set_label(captioned ? search_caption : kSearchAllPages);
   Label2.set_text(texts[3]);
   SpeedButton10.set_tooltip_text(texts[4]);
   // Read out as what it does, not as its "X".

@@ -160,6 +160,22 @@ TEST(SearchPanel, ShowsWithItsCaptionsAndListsMatchingPagesByTitle) {
   EXPECT_TRUE(open.panel().ResultNames.empty());
 }
 
+TEST(SearchPanel, TheSearchAllPagesButtonSaysWhatItDoesWhenTheToolbarsSearchHasNoCaption) {
+  // No caption at all (every imported book), an empty one, and blanks.
+  for (const std::string tool : {"", "[cTool]\r\nBL6=\r\n", "[cTool]\r\nBL6=  \r\n"}) {
+    SCOPED_TRACE(tool);
+    auto book = archive::BookImage::FromBytes(testing::Book({
+        {"XSE1.MRVC", std::string("[cSettings]\r\nDATA=") + kMemoryMode + "\r\nhome=index.htm\r\n" + tool},
+        {"INDEX.HTM", "<title>Home</title>needle"},
+    }));
+    SearchWindow open(book);
+    EXPECT_EQ(open.panel().Button1.get_label(), "Search all pages");
+    open.panel().Edit1.set_text("needle");
+    open.panel().Button1.clicked();
+    EXPECT_EQ(open.Status(), "1 Pages found");
+  }
+}
+
 TEST(SearchPanel, AClickedResultOpensAndTheKeyboardOpensNothing) {
   auto book = PagesBook();
   SearchWindow open(book);
