@@ -72,5 +72,31 @@ TEST(RealCaseAddress, FindsTheFileAReferenceMeansInsideTheBookFolderOnly) {
   for (const Case& c : cases) EXPECT_EQ(RealCaseAddress(base, c.address), c.expected) << c.address;
 }
 
+TEST(MissingFolderPage, NamesThePageOnlyWhenNoFileOfTheFolderMeansIt) {
+  testing::TemporaryFolder temporary;
+  std::string folder = temporary.path() + "/TMP1";
+  testing::WriteTestFile(folder + "/INDEX.HTM", "x");
+  testing::WriteTestFile(folder + "/SUB/PAGE.HTM", "x");
+  std::string base = "file://" + temporary.path() + "/TMP1/";
+  struct Case {
+    std::string address;
+    std::optional<std::string> missing;
+  } cases[] = {
+      {base + "gone.htm", "gone.htm"},
+      {base + "sub/No%20Such%20Page.htm?q=1#part", "sub/No Such Page.htm"},
+      {base + "caf%C3%A9.htm", "caf\xC3\xA9.htm"},
+      // Files there, in any letter case, whatever the place in them.
+      {base + "INDEX.HTM", std::nullopt},
+      {base + "index.htm#part", std::nullopt},
+      {base + "Sub/Page.htm?q=1", std::nullopt},
+      // Not a page of the folder.
+      {base, std::nullopt},
+      {base + "#top", std::nullopt},
+      {"file://" + temporary.path() + "/gone.htm", std::nullopt},
+      {"http://ebook/gone.htm", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MissingFolderPage(base, c.address), c.missing) << c.address;
+}
+
 }  // namespace
 }  // namespace onebook::protocol
