@@ -125,7 +125,7 @@ TEST(ViewerWindow, ArgumentWinsAndHistoryStateIsReported) {
   EXPECT_TRUE(PumpUntil([&] { return states.back() == std::make_pair(1, true); }));
 }
 
-TEST(ViewerWindow, DamagedPageShowsAnErrorPageAndMissingPageIsEmpty) {
+TEST(ViewerWindow, DamagedPageShowsAnErrorPageAndMissingPageSaysSo) {
   std::string image = testing::Book({{"XSE1.MRVC", "[cSettings]\r\nDATA=0\r\nhome=index.htm\r\n"}}) +
                       testing::RawEntry("INDEX.HTM", "\x78\x9c\xff\xff");
   auto book = archive::BookImage::FromBytes(image);
@@ -135,7 +135,8 @@ TEST(ViewerWindow, DamagedPageShowsAnErrorPageAndMissingPageIsEmpty) {
   EXPECT_NE(text.find("data error"), std::string::npos) << text;
   open.window.WebBrowser1().Navigate("http://ebook/MISSING.HTM");
   ASSERT_TRUE(open.WaitForPages(2));
-  EXPECT_EQ(open.Script("document.documentElement.textContent"), "");
+  text = open.Script("document.body ? document.body.textContent : ''");
+  EXPECT_NE(text.find("This book holds no page named \"MISSING.HTM\"."), std::string::npos) << text;
 }
 
 TEST(ViewerWindow, StartMessageAndCreationErrorsShowInMessageBoxes) {
