@@ -46,6 +46,8 @@ class EntryIndex {
   // end key for an already upper-cased name, or npos.
   size_t FindStartKey(std::string_view upper_name) const;
   size_t FindEndKey(std::string_view upper_name) const;
+  // Position of the first end marker at or after `position`, or npos.
+  size_t FindEndMarkerFrom(size_t position) const;
 
   // Every position of the start marker, in increasing order, with the
   // position of the first 0xB6 after it (npos when there is none).
