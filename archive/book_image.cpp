@@ -6,6 +6,22 @@
 #include "text/ascii.h"
 
 namespace onebook::archive {
+namespace {
+
+// Hands `visit` the name a scanned one stands for, or `refused` (when
+// given) a name holding a NUL byte, which is no entry name.
+template <typename Visit>
+void VisitName(std::string_view stored, const BookImage::NameVisit& refused, Visit&& visit) {
+  if (!CanBeEntryName(stored)) {
+    if (refused) refused(stored);
+  } else if (IsEncodedEntryName(stored)) {
+    visit(std::string_view(EntryNameOfStored(stored)));
+  } else {
+    visit(stored);
+  }
+}
+
+}  // namespace
 
 BookImage BookImage::Open(const std::string& path) {
   BookImage image;
@@ -26,13 +42,14 @@ BookImage BookImage::FromBytes(std::string bytes) {
 void BookImage::BuildIndex() { index_ = std::make_unique<EntryIndex>(bytes_, file_.get()); }
 
 PayloadLocation BookImage::LocateEntry(std::string_view name) const {
-  std::string upper = text::UpperCaseAscii(name);
   PayloadLocation location;
-  size_t start = index_->FindStartKey(upper);
+  if (!CanBeEntryName(name)) return location;
+  std::string stored = StoredEntryName(text::UpperCaseAscii(name));
+  size_t start = index_->FindStartKey(stored);
   if (start == EntryIndex::npos) return location;
   location.found = true;
-  location.begin = location.end = start + kMarkerLength + upper.size() + 1;
-  size_t end = index_->FindEndKey(upper);
+  location.begin = location.end = start + kMarkerLength + stored.size() + 1;
+  size_t end = index_->FindEndKey(stored);
   if (end != EntryIndex::npos && end > location.begin) location.end = end;
   return location;
 }
@@ -54,7 +71,8 @@ std::string_view BookImage::FindEntry(std::string_view name, std::string& buffer
   return std::string_view(buffer).substr(0, produced);
 }
 
-void BookImage::ForEachEntryName(const std::function<void(std::string_view)>& visit) const {
+void BookImage::ForEachScannedSite(
+    const std::function<void(std::string_view, const EntryIndex::StartSite&)>& visit) const {
   if (bytes_.size() <= 10) return;
   const size_t last = bytes_.size() - 11;
   const auto& markers = index_->start_markers();
@@ -63,16 +81,44 @@ void BookImage::ForEachEntryName(const std::function<void(std::string_view)>& vi
     size_t begin = marker.position + kMarkerLength;
     if (marker.terminator == EntryIndex::npos || marker.terminator - begin > kMaxEntryNameLength)
       continue;
-    visit(text::TrimControlAndBlank(bytes_.substr(begin, marker.terminator - begin)));
+    visit(text::TrimControlAndBlank(bytes_.substr(begin, marker.terminator - begin)), marker);
   }
 }
 
-void BookImage::ForEachDistinctEntryName(const std::function<void(std::string_view)>& visit) const {
-  // The names are views into the image, which lives as long as this does.
+PayloadLocation BookImage::OwnPayload(const EntryIndex::StartSite& site) const {
+  const size_t name = site.position + kMarkerLength;
+  std::string_view stored = bytes_.substr(name, site.terminator - name);
+  PayloadLocation location{true, site.terminator + 1, site.terminator + 1};
+  size_t end = index_->FindEndMarkerFrom(location.begin);
+  if (end != EntryIndex::npos && bytes_.substr(end + kMarkerLength, stored.size()) == stored) location.end = end;
+  return location;
+}
+
+void BookImage::ForEachEntryName(const NameVisit& visit, const NameVisit& refused) const {
+  ForEachScannedSite(
+      [&](std::string_view stored, const EntryIndex::StartSite&) { VisitName(stored, refused, visit); });
+}
+
+void BookImage::ForEachDistinctEntryName(const NameVisit& visit, const NameVisit& refused) const {
+  // Stored names stand for distinct names exactly when they differ, so the
+  // set holds views into the image, which lives as long as this does.
   std::unordered_set<std::string_view> seen;
-  ForEachEntryName([&](std::string_view name) {
-    if (seen.insert(name).second) visit(name);
+  ForEachScannedSite([&](std::string_view stored, const EntryIndex::StartSite&) {
+    if (seen.insert(stored).second) VisitName(stored, refused, visit);
   });
+}
+
+void BookImage::ForEachDistinctEntry(const std::function<void(std::string_view, const PayloadLocation&)>& visit,
+                                     const NameVisit& refused) const {
+  std::unordered_set<std::string_view> seen;  // as above
+  ForEachScannedSite([&](std::string_view stored, const EntryIndex::StartSite& site) {
+    if (seen.insert(stored).second)
+      VisitName(stored, refused, [&](std::string_view name) { visit(name, OwnPayload(site)); });
+  });
+}
+
+std::string BookImage::InflatePayload(const PayloadLocation& location) const {
+  return InflateBuffer(bytes_.substr(location.begin, location.end - location.begin), inflate_limit_);
 }
 
 std::vector<std::string> BookImage::EntryScan() const {

@@ -35,7 +35,9 @@ class BookImage {
   size_t inflate_limit() const { return inflate_limit_; }
 
   // Where the payload of the entry `name` lies, the name upper-cased as
-  // FindEntry does; found is false when there is no such entry.
+  // FindEntry does; found is false when there is no such entry. A name
+  // holding a NUL byte is never found; one holding 0xB6 is looked up in its
+  // stored form (entry_format.h).
   PayloadLocation LocateEntry(std::string_view name) const;
 
   // The inflated bytes of the first entry named `name` (ASCII letters
@@ -49,18 +51,38 @@ class BookImage {
   // absent entry can be told from an empty one.
   std::optional<std::string> TryFindEntry(std::string_view name) const;
 
-  // The entry names in archive order, as the entry scan reports them.
-  void ForEachEntryName(const std::function<void(std::string_view)>& visit) const;
+  // The entry names in archive order, as the entry scan reports them: each
+  // stored name as the name it stands for (entry_format.h). An entry whose
+  // name holds a NUL byte is no entry and is passed over; `refused`, when
+  // given, hears of each such name as it stands.
+  using NameVisit = std::function<void(std::string_view)>;
+  void ForEachEntryName(const NameVisit& visit, const NameVisit& refused = {}) const;
   std::vector<std::string> EntryScan() const;
 
   // The same, each name once, where the scan first reports it. A name met
   // again is the same entry, since a lookup finds the first one: whoever
   // reads every entry (a search, an extraction) reads it once.
-  void ForEachDistinctEntryName(const std::function<void(std::string_view)>& visit) const;
+  void ForEachDistinctEntryName(const NameVisit& visit, const NameVisit& refused = {}) const;
+
+  // The same, each name with where the payload of that very entry lies:
+  // from after its name's 0xB6 up to the next end marker, which must be
+  // followed by the entry's own stored name; otherwise the payload is empty
+  // (and does not inflate), as for a lookup that finds no end key. In a
+  // book that keeps the writer's invariants this is what LocateEntry finds
+  // for the name; in any other it is still this entry's own, never another
+  // entry's found by name. For readers that write every entry out.
+  void ForEachDistinctEntry(const std::function<void(std::string_view, const PayloadLocation&)>& visit,
+                            const NameVisit& refused = {}) const;
+  // The bytes of a payload, inflated within the limit.
+  std::string InflatePayload(const PayloadLocation& location) const;
 
  private:
   BookImage() = default;
   void BuildIndex();
+  // Every start marker the scan reports, with its name's stored bytes
+  // trimmed as the scan trims them.
+  void ForEachScannedSite(const std::function<void(std::string_view, const EntryIndex::StartSite&)>& visit) const;
+  PayloadLocation OwnPayload(const EntryIndex::StartSite& site) const;
 
   std::unique_ptr<platform::MappedFile> file_;  // set when mapped
   std::unique_ptr<std::string> owned_;          // set when held in memory

@@ -124,8 +124,8 @@ std::string StoredPayload(std::string_view content, std::string_view name, bool 
 
 std::string CheckEntryName(std::string_view name) {
   if (name.empty()) return "an entry name is empty";
-  if (name.size() > kMaxEntryNameLength) return "the name is longer than 4096 bytes";
-  if (name.find(kNameTerminator) != std::string_view::npos) return "the name holds the byte 0xB6";
+  if (!CanBeEntryName(name)) return "the name holds a NUL byte";
+  if (StoredEntryName(name).size() > kMaxEntryNameLength) return "the name is longer than 4096 bytes as stored";
   if (name.find(StartMarker()) != std::string_view::npos ||
       name.find(EndMarker()) != std::string_view::npos)
     return "the name holds an archive marker";
@@ -161,21 +161,28 @@ void WriteBook(std::string_view viewer, std::vector<PendingEntry> entries, const
   if (size_t at = FindEndMarkerBeforeName(viewer); at != std::string_view::npos)
     throw BookWriteError("the viewer holds the archive's end marker before a name byte, at byte " +
                          std::to_string(at) + ": entries whose names begin with that byte could not be found");
-  std::sort(entries.begin(), entries.end(),
-            [](const PendingEntry& a, const PendingEntry& b) { return a.name < b.name; });
-  for (size_t i = 0; i < entries.size(); ++i) {
-    if (std::string problem = CheckEntryName(entries[i].name); !problem.empty())
-      throw BookWriteError("cannot store \"" + entries[i].name + "\": " + problem);
-    if (i > 0 && entries[i].name == entries[i - 1].name)
-      throw BookWriteError("two files make the same entry \"" + entries[i].name + "\"");
+  for (const PendingEntry& entry : entries)
+    if (std::string problem = CheckEntryName(entry.name); !problem.empty())
+      throw BookWriteError("cannot store \"" + (CanBeEntryName(entry.name) ? entry.name : text::EscapeBytes(entry.name)) +
+                           "\": " + problem);  // an exception's text ends at a NUL
+  // Sorted by the names as stored, in which the prefix rule holds.
+  {
+    std::vector<std::pair<std::string, PendingEntry>> keyed;
+    keyed.reserve(entries.size());
+    for (PendingEntry& entry : entries) keyed.emplace_back(StoredEntryName(entry.name), std::move(entry));
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (size_t i = 0; i < keyed.size(); ++i) entries[i] = std::move(keyed[i].second);
   }
+  for (size_t i = 1; i < entries.size(); ++i)
+    if (entries[i].name == entries[i - 1].name)
+      throw BookWriteError("two files make the same entry \"" + entries[i].name + "\"");
   std::string closing_name;
   if (watcher != nullptr) {
     closing_name = watcher->ClosingName();
     if (std::string problem = CheckEntryName(closing_name); !problem.empty())
       throw BookWriteError("cannot store \"" + closing_name + "\": " + problem);
     for (const PendingEntry& entry : entries)
-      if (entry.name.starts_with(closing_name)) closing_name.clear();
+      if (StoredEntryName(entry.name).starts_with(StoredEntryName(closing_name))) closing_name.clear();
   }
   const size_t total = entries.size() + (closing_name.empty() ? 0 : 1);
 

@@ -17,16 +17,18 @@ class BookWriteError : public std::runtime_error {
 };
 
 struct PendingEntry {
-  std::string name;  // as stored: upper case already, checked by the writer
+  // Upper case already, checked by the writer, which stores it in the form
+  // entry_format.h gives.
+  std::string name;
   // Produces the entry's bytes when it is written, so that a large book is
   // never held in memory whole.
   std::function<std::string()> content;
 };
 
 // Why `name` cannot be stored, or empty when it can. A stored name must be
-// found again exactly: not empty, at most kMaxEntryNameLength bytes, no
-// 0xB6 byte, no marker inside, no leading or trailing byte of 0x20 or less
-// (the entry scan trims those), no lower-case ASCII letter.
+// found again exactly: not empty, at most kMaxEntryNameLength bytes in its
+// stored form, no NUL byte, no marker inside, no leading or trailing byte
+// of 0x20 or less (the entry scan trims those), no lower-case ASCII letter.
 std::string CheckEntryName(std::string_view name);
 
 // The payload the writer stores for `content`: one zlib stream holding no
@@ -61,8 +63,8 @@ size_t CountStartMarkers(std::string_view viewer);
 size_t FindEndMarkerBeforeName(std::string_view viewer);
 
 // Writes `viewer` and `entries` to `output` atomically, with the given mode.
-// The entries are stored in ascending byte order of their names, so that a
-// name that begins another is always found first. A payload that happens to
+// The entries are stored in ascending byte order of their stored names, so
+// that a name that begins another is always found first. A payload that happens to
 // contain a marker is compressed again another way. The written file is read
 // back through the lookup before it replaces `output`: every entry must be
 // found with exactly its bytes.

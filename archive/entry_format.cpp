@@ -4,15 +4,39 @@
 
 namespace onebook::archive {
 
+std::string StoredEntryName(std::string_view name) {
+  std::string stored;
+  stored.reserve(name.size());
+  for (char c : name) {
+    if (c == kNameTerminator) stored += kStoredTerminatorByte;
+    else stored += c;
+  }
+  return stored;
+}
+
+std::string EntryNameOfStored(std::string_view stored) {
+  std::string name;
+  name.reserve(stored.size());
+  for (size_t at = 0; at < stored.size();) {
+    if (stored.substr(at, kStoredTerminatorByte.size()) == kStoredTerminatorByte) {
+      name += kNameTerminator;
+      at += kStoredTerminatorByte.size();
+    } else {
+      name += stored[at++];
+    }
+  }
+  return name;
+}
+
 std::string EntryHead(std::string_view name) {
   std::string head(StartMarker());
-  head.append(name).push_back(kNameTerminator);
+  head.append(StoredEntryName(name)).push_back(kNameTerminator);
   return head;
 }
 
 std::string EntryTail(std::string_view name) {
   std::string tail(EndMarker());
-  tail.append(name);
+  tail.append(StoredEntryName(name));
   return tail;
 }
 

@@ -5,6 +5,24 @@
 //
 // Entries follow each other with nothing in between, and nothing records
 // where the archive begins: readers find entries by searching for markers.
+//
+// Names holding 0xB6. That byte ends a name, yet it stands in the UTF-8 of
+// many letters (the second byte of "ö", "ж", "¶", "Ķ"). Such a name is
+// stored with every 0xB6 written as the three bytes "%b6", and read back so
+// by every reader here: the scan reports the name with its 0xB6 bytes, and
+// a lookup of the name writes them "%b6" before it searches. The small "b"
+// keeps the form apart from every other name: ASCII letters are stored in
+// upper case only, so no name the writer takes holds "%b6" as text, and a
+// viewer that knows nothing of the form, whose lookup always upper-cases
+// its request, can never ask for it. Such a viewer simply does not find
+// these entries (a page linking to one is missing there), and it never
+// mistakes one for another entry; its scan lists the stored form, and its
+// book-folder mode, looking that up upper-cased, writes no file for it.
+//
+// Names holding a NUL byte. No such name is an entry name: every system
+// call would stop at the NUL and see a shorter name than every check saw.
+// The scan passes such entries over, a lookup never finds one, and the
+// writer refuses to store one.
 #pragma once
 
 #include <array>
@@ -28,16 +46,33 @@ inline constexpr char kNameTerminator = static_cast<char>(0xB6);
 inline std::string_view StartMarker() { return {kStartMarkerText, kMarkerLength}; }
 inline std::string_view EndMarker() { return {kEndMarkerText, kMarkerLength}; }
 
+// How a stored name writes the byte 0xB6 (see above).
+inline constexpr std::string_view kStoredTerminatorByte = "%b6";
+
+// Whether `name` can be an entry name at all: it holds no NUL byte.
+inline bool CanBeEntryName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
+// The name as the archive stores it (every 0xB6 written "%b6"), and the
+// name a stored one stands for (every "%b6" read as 0xB6). Each undoes the
+// other on every name the archive can hold.
+std::string StoredEntryName(std::string_view name);
+std::string EntryNameOfStored(std::string_view stored);
+// Whether the stored name stands for another name than its own bytes.
+inline bool IsEncodedEntryName(std::string_view stored) {
+  return stored.find(kStoredTerminatorByte) != std::string_view::npos;
+}
+
 // Whether a stored name can begin with `byte`: names are never empty, never
 // begin with a byte of 0x20 or less (the entry scan trims those), never hold
-// 0xB6 and never hold a lower-case ASCII letter.
+// 0xB6 and never begin with a lower-case ASCII letter (the small letter of
+// "%b6" never comes first).
 inline bool CanBeginEntryName(char byte) {
   auto value = static_cast<unsigned char>(byte);
   return value > 0x20 && byte != kNameTerminator && !(byte >= 'a' && byte <= 'z');
 }
 
-// What stands before an entry's payload (start marker, name, 0xB6) and
-// after it (end marker, name).
+// What stands before an entry's payload (start marker, stored name, 0xB6)
+// and after it (end marker, stored name), for the entry named `name`.
 std::string EntryHead(std::string_view name);
 std::string EntryTail(std::string_view name);
 

@@ -108,6 +108,11 @@ size_t EntryIndex::FindStartKey(std::string_view upper_name) const {
   return npos;
 }
 
+size_t EntryIndex::FindEndMarkerFrom(size_t position) const {
+  auto it = std::lower_bound(end_markers_.begin(), end_markers_.end(), uint64_t{position});
+  return it == end_markers_.end() ? npos : static_cast<size_t>(*it);
+}
+
 size_t EntryIndex::FindEndKey(std::string_view upper_name) const {
   if (end_markers_.empty()) return npos;
   if (upper_name.empty()) return end_markers_.front();

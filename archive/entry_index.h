@@ -43,9 +43,12 @@ class EntryIndex {
   explicit EntryIndex(std::string_view image, const platform::MappedFile* file = nullptr);
 
   // Positions (from 0) of the first occurrence of the start key and of the
-  // end key for an already upper-cased name, or npos.
+  // end key for a name already upper-cased and in its stored form
+  // (entry_format.h), or npos.
   size_t FindStartKey(std::string_view upper_name) const;
   size_t FindEndKey(std::string_view upper_name) const;
+  // Position of the first end marker at or after `position`, or npos.
+  size_t FindEndMarkerFrom(size_t position) const;
 
   // Every position of the start marker, in increasing order, with the
   // position of the first 0xB6 after it (npos when there is none).

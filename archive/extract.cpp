@@ -33,11 +33,11 @@ class Extraction {
  public:
   explicit Extraction(int root_fd) : root_fd_(root_fd) {}
 
-  // Writes the entry `name`; false when there was nothing to write.
-  // Throws platform::FileError, with IsInTheWay() true when something not
-  // made here is in the way.
-  bool Extract(const BookImage& book, std::string_view name) {
-    std::string bytes = book.FindEntry(name);
+  // Writes the entry `name`, whose payload lies at `payload`; false when
+  // there was nothing to write. Throws platform::FileError, with
+  // IsInTheWay() true when something not made here is in the way.
+  bool Extract(const BookImage& book, std::string_view name, const PayloadLocation& payload) {
+    std::string bytes = book.InflatePayload(payload);
     if (bytes.empty()) return false;
     std::vector<std::string> pieces = PathPieces(name);
     if (pieces.empty() || pieces.back() == ".")
@@ -69,6 +69,7 @@ class Extraction {
 }  // namespace
 
 ExtractSkip ClassifyEntryForExtraction(std::string_view name) {
+  if (!CanBeEntryName(name)) return ExtractSkip::kNotAName;
   if (IsInternalEntry(name)) return ExtractSkip::kInternal;
   for (const std::string& piece : PathPieces(name))
     if (piece == "..") return ExtractSkip::kOutsideFolder;
@@ -95,20 +96,23 @@ ExtractCounts ExtractEntries(const BookImage& book, int root_fd,
   ExtractCounts counts;
   Extraction extraction(root_fd);
   auto skip = [&](std::string_view name, ExtractSkip why) {
-    if (why == ExtractSkip::kOutsideFolder || why == ExtractSkip::kAlreadyThere) ++counts.refused;
+    if (why != ExtractSkip::kInternal) ++counts.refused;
     if (skipped) skipped(name, why);
   };
-  book.ForEachDistinctEntryName([&](std::string_view name) {
-    if (before_entry) before_entry();
-    ExtractSkip why = ClassifyEntryForExtraction(name);
-    if (why != ExtractSkip::kNone) return skip(name, why);
-    try {
-      if (extraction.Extract(book, name)) ++counts.written;
-    } catch (const platform::FileError& error) {
-      if (!IsInTheWay(error)) throw;
-      skip(name, ExtractSkip::kAlreadyThere);
-    }
-  });
+  book.ForEachDistinctEntry(
+      [&](std::string_view name, const PayloadLocation& payload) {
+        if (before_entry) before_entry();
+        ExtractSkip why = ClassifyEntryForExtraction(name);
+        if (why != ExtractSkip::kNone) return skip(name, why);
+        try {
+          if (extraction.Extract(book, name, payload)) ++counts.written;
+        } catch (const platform::FileError& error) {
+          if (error.error_number() == ENAMETOOLONG) return skip(name, ExtractSkip::kNameTooLong);
+          if (!IsInTheWay(error)) throw;
+          skip(name, ExtractSkip::kAlreadyThere);
+        }
+      },
+      [&](std::string_view name) { skip(name, ExtractSkip::kNotAName); });
   return counts;
 }
 

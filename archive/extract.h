@@ -18,6 +18,8 @@ enum class ExtractSkip {
   kInternal,       // its extension is exactly ".MRVC": viewer data
   kOutsideFolder,  // a ".." part would climb out of the book folder
   kAlreadyThere,   // something this extraction did not make holds its place
+  kNotAName,       // it holds a NUL byte, where every system call would cut it short
+  kNameTooLong,    // the file system takes no file or folder name that long
 };
 ExtractSkip ClassifyEntryForExtraction(std::string_view name);
 
@@ -34,7 +36,10 @@ platform::FileDescriptor ForceEntryFolders(std::string_view name, int root_fd);
 
 // Every entry of the scan, each name once, in archive order, written to the
 // file its name designates inside `root_fd`, unless it is internal, would
-// land outside, is absent or inflates to nothing. Every file is made new:
+// land outside or inflates to nothing. Each file holds the bytes of that
+// very entry (BookImage::ForEachDistinctEntry), never those of another
+// entry a lookup of its name would find. A name the file system finds too
+// long is passed over and the rest go on. Every file is made new:
 // nothing that was in the folder before is written to, followed or
 // replaced (an entry whose file or folder would take the place of such a
 // thing is skipped); a file this extraction made itself is replaced when a
@@ -42,7 +47,9 @@ platform::FileDescriptor ForceEntryFolders(std::string_view name, int root_fd);
 // entry passed over and why; `before_entry`, when given, runs before each.
 struct ExtractCounts {
   size_t written = 0;
-  size_t refused = 0;  // names that would have landed outside, or on something already there
+  // Names that would have landed outside, on something already there, that
+  // hold a NUL byte or that are too long for the file system.
+  size_t refused = 0;
 };
 ExtractCounts ExtractEntries(const BookImage& book, int root_fd,
                              const std::function<void(std::string_view, ExtractSkip)>& skipped = {},

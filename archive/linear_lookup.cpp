@@ -20,21 +20,23 @@ size_t Find(std::string_view image, std::string_view key) {
 }  // namespace
 
 PayloadLocation LocatePayloadLinear(std::string_view image, std::string_view upper_name) {
-  std::string start_key(StartMarker());
-  start_key.append(upper_name).push_back(kNameTerminator);
   PayloadLocation location;
+  if (!CanBeEntryName(upper_name)) return location;
+  std::string start_key = EntryHead(upper_name);
   size_t start = Find(image, start_key);
   if (start == std::string_view::npos) return location;
   location.found = true;
   location.begin = location.end = start + start_key.size();
-  std::string end_key(EndMarker());
-  end_key.append(upper_name);
-  size_t end = Find(image, end_key);
+  size_t end = Find(image, EntryTail(upper_name));
   if (end != std::string_view::npos && end > location.begin) location.end = end;
   return location;
 }
 
-void EntryScanLinear(std::string_view image, const std::function<void(std::string_view)>& name) {
+namespace {
+
+// The scan, with each entry's own payload found only when `with_payload`.
+void ScanLinear(std::string_view image, bool with_payload,
+                const std::function<void(std::string_view, const PayloadLocation&)>& entry) {
   if (image.size() <= 10) return;
   const size_t last = image.size() - 11;  // the last position the scan tests
   bool first = true;
@@ -48,13 +50,30 @@ void EntryScanLinear(std::string_view image, const std::function<void(std::strin
         size_t begin = position + kMarkerLength;
         size_t window = std::min(image.size() - begin, kMaxEntryNameLength + 1);
         const void* terminator = std::memchr(image.data() + begin, 0xB6, window);
-        if (terminator != nullptr) {
-          size_t length = static_cast<size_t>(static_cast<const char*>(terminator) - image.data()) - begin;
-          name(text::TrimControlAndBlank(image.substr(begin, length)));
-        }
+        if (terminator == nullptr) return true;
+        size_t length = static_cast<size_t>(static_cast<const char*>(terminator) - image.data()) - begin;
+        std::string_view stored = image.substr(begin, length);
+        std::string_view trimmed = text::TrimControlAndBlank(stored);
+        if (!CanBeEntryName(trimmed)) return true;
+        PayloadLocation payload{true, begin + length + 1, begin + length + 1};
+        size_t end = with_payload ? image.find(EndMarker(), payload.begin) : std::string_view::npos;
+        if (end != std::string_view::npos && image.substr(end + kMarkerLength, stored.size()) == stored)
+          payload.end = end;
+        entry(EntryNameOfStored(trimmed), payload);
         return true;
       },
       [](size_t) { return true; });
+}
+
+}  // namespace
+
+void EntryScanLinear(std::string_view image, const std::function<void(std::string_view)>& name) {
+  ScanLinear(image, false, [&](std::string_view entry, const PayloadLocation&) { name(entry); });
+}
+
+void EntryScanLinear(std::string_view image,
+                     const std::function<void(std::string_view, const PayloadLocation&)>& entry) {
+  ScanLinear(image, true, entry);
 }
 
 }  // namespace onebook::archive

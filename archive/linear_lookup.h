@@ -17,7 +17,8 @@ struct PayloadLocation {
 
 // The first start key "#1!#" + name + 0xB6 and the first end key
 // "!2!#" + name, each searched from the first byte, for a name already
-// upper-cased.
+// upper-cased, written in its stored form (entry_format.h); nothing is
+// found for a name holding a NUL byte.
 PayloadLocation LocatePayloadLinear(std::string_view image, std::string_view upper_name);
 
 // Longest name the entry scan reports. A start marker followed by a longer
@@ -28,9 +29,15 @@ inline constexpr size_t kMaxEntryNameLength = 4096;
 
 // The entry scan over the image, one marker at a time: every start marker
 // at a position up to size - 11, the first skipped, each later one reported
-// with the bytes up to the next 0xB6, trimmed of bytes 0x20 or less. A
-// marker with no 0xB6 after it, or one further than kMaxEntryNameLength, is
-// skipped.
+// with the bytes up to the next 0xB6, trimmed of bytes 0x20 or less, as the
+// name they stand for (entry_format.h). A marker with no 0xB6 after it, or
+// one further than kMaxEntryNameLength, is skipped, and so is a name
+// holding a NUL byte.
 void EntryScanLinear(std::string_view image, const std::function<void(std::string_view)>& name);
+// The same, each name with its own payload: from after its 0xB6 up to the
+// first end marker from there on, when that is followed by the name's
+// stored bytes; empty otherwise.
+void EntryScanLinear(std::string_view image,
+                     const std::function<void(std::string_view, const PayloadLocation&)>& entry);
 
 }  // namespace onebook::archive

@@ -1,8 +1,9 @@
 // The archive on an arbitrary image: the indexed lookup and scan must answer
-// exactly as the plain search of the whole image does, inflation must hold
-// to its limit, and the all-pages search must report what a page-by-page
-// search through the plain lookup finds. The input is the whole image, so
-// real books are the seeds.
+// exactly as the plain search of the whole image does, each entry's own
+// payload (what extraction writes) must be the one the plain scan finds,
+// inflation must hold to its limit, and the all-pages search must report
+// what a page-by-page search through the plain lookup finds. The input is
+// the whole image, so real books are the seeds.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -154,6 +155,27 @@ void CheckLookups(const BookImage& book, const std::vector<std::string>& probes)
   }
 }
 
+// What extraction reads: each name once, with its own entry's payload, as
+// the plain scan finds them, and no name holds a NUL byte. Extraction's
+// rules split names into folders: a sample is enough.
+void CheckOwnPayloads(const BookImage& book) {
+  std::vector<std::pair<std::string, PayloadLocation>> linear;
+  std::set<std::string> seen;
+  archive::EntryScanLinear(book.bytes(), [&](std::string_view name, const PayloadLocation& payload) {
+    if (seen.insert(std::string(name)).second) linear.emplace_back(name, payload);
+  });
+  size_t at = 0;
+  book.ForEachDistinctEntry([&](std::string_view name, const PayloadLocation& payload) {
+    FUZZ_CHECK(at < linear.size() && linear[at].first == name);
+    FUZZ_CHECK(linear[at].second.begin == payload.begin && linear[at].second.end == payload.end);
+    FUZZ_CHECK(payload.begin <= payload.end && payload.end <= book.bytes().size());
+    FUZZ_CHECK(name.find('\0') == std::string_view::npos);
+    if (at < kMaxProbes) (void)archive::ClassifyEntryForExtraction(name);
+    ++at;
+  });
+  FUZZ_CHECK(at == linear.size());
+}
+
 struct SearchOutcome {
   std::vector<std::string> names;
   std::vector<std::string> captions;
@@ -253,11 +275,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(IndexCost(input) <= input.size() + (uint64_t{1} << 20));
 
   FUZZ_CHECK(book.EntryScan() == scanned);
-  for (size_t i = 0; i < scanned.size(); ++i) {
-    FUZZ_CHECK(scanned[i].size() <= archive::kMaxEntryNameLength);
-    // The extraction rules split names into folders: a sample is enough.
-    if (i < kMaxProbes) (void)archive::ClassifyEntryForExtraction(scanned[i]);
-  }
+  for (const std::string& name : scanned) FUZZ_CHECK(name.size() <= archive::kMaxEntryNameLength);
 
   CheckLookups(book, ProbeNames(input, scanned));
   // The input as one zlib stream: the fuzzer shapes inflation directly.
@@ -269,6 +287,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t scanned_bytes = 0;
   for (const std::string& name : scanned) scanned_bytes += name.size();
   if (scanned_bytes > kMaxSearchedNameBytes) return 0;
+  CheckOwnPayloads(book);
   CheckSearch(book, scanned, "e");
   CheckSearch(book, scanned, input.substr(input.size() - std::min<size_t>(input.size(), 5)));
   return 0;

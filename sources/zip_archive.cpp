@@ -34,8 +34,17 @@ uint32_t Read32(std::string_view bytes, size_t at) {
 
 std::string MiB(size_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
 
+// The name as a message can hold it: an exception's text ends at its first
+// NUL byte, so a name holding one is shown escaped.
+std::string Shown(const std::string& name) {
+  return name.find('\0') == std::string::npos ? name : text::EscapeBytes(name);
+}
+
 // Why a member's name is refused, or empty when it is not.
 std::string_view RefusedName(std::string_view name) {
+  // Every check below, and every file call, would see the name cut at the
+  // NUL: "..\0x" would pass for a name and act as "..".
+  if (name.find('\0') != std::string_view::npos) return "its name holds a NUL byte";
   if (name.starts_with("/")) return "its name is an absolute path";
   if (name.size() >= 2 && text::IsAsciiLetter(name[0]) && name[1] == ':') return "its name starts with a drive";
   std::vector<std::string> parts;
@@ -113,7 +122,7 @@ void ZipArchive::ReadDirectory(const ZipLimits& limits) {
 
     std::string slashed = text::ReplaceAll(written, "\\", "/");
     if (std::string_view why = RefusedName(slashed); !why.empty())
-      Fail("refused member \"" + written + "\": " + std::string(why));
+      Fail("refused member \"" + Shown(written) + "\": " + std::string(why));
     if (slashed.ends_with("/") && member.size == 0) continue;  // a folder
     member.name = text::NormalizePath(slashed).value_or("");
     if (member.name.empty()) Fail("refused member \"" + written + "\": it has no name");

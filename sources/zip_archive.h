@@ -6,7 +6,7 @@
 // Read: the central directory of a single-part archive, members stored or
 // deflated. Refused with a message: ZIP64 and spanned archives, other
 // compression methods, encrypted members, and member names that are
-// absolute, start with a drive or hold a ".." part.
+// absolute, start with a drive, hold a ".." part or hold a NUL byte.
 #pragma once
 
 #include <cstddef>

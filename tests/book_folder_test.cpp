@@ -92,6 +92,45 @@ TEST(BookFolder, ExtractionErrorLeavesTheFolderNamedForRemoval) {
   EXPECT_TRUE(std::filesystem::is_empty(temporary.path()));
 }
 
+// Books whose names made book-folder mode write into the parent of its
+// folder, write one entry's bytes under another's name, or stop at a name
+// too long for the file system. The folder is made two levels down, so that
+// a name climbing out lands where it is seen.
+TEST(BookFolder, HostileNamesStayInsideAndEachFileHoldsItsOwnEntry) {
+  using namespace std::string_literals;
+  const std::string too_long = std::string(300, 'L') + ".HTM";
+  struct Case {
+    const char* what;
+    std::string image;
+    std::vector<std::pair<std::string, std::string>> files;  // inside the book folder
+  } cases[] = {
+      {"pieces cut short at a NUL", testing::Book({{"..\0X/..\0X/.PROFILE"s, "evil"}, {"INDEX.HTM", "home"}}),
+       {{"INDEX.HTM", "home"}}},
+      {"a lower-case twin", testing::Book({{"INDEX.HTM", "home"}, {"index.htm", "own"}}),
+       {{"INDEX.HTM", "home"}, {"index.htm", "own"}}},
+      {"a name too long, then more", testing::Book({{too_long, "x"}, {"INDEX.HTM", "home"}}),
+       {{"INDEX.HTM", "home"}}},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder outer;
+    std::string temporary = outer.path() + "/a/b";
+    std::filesystem::create_directories(temporary);
+    auto book = BookImage::FromBytes(c.image);
+    std::string base;
+    EXPECT_NO_THROW(ExtractBook(book, base, temporary)) << c.what;
+    std::optional<std::string> folder = FolderPathOfAddress(base);
+    ASSERT_TRUE(folder) << c.what;
+    std::string inside = folder->substr(outer.path().size() + 1) + "/";
+    std::vector<std::string> expected{"a", "a/b", inside.substr(0, inside.size() - 1)};
+    for (const auto& [name, bytes] : c.files) {
+      expected.push_back(inside + name);
+      EXPECT_EQ(platform::ReadWholeFile(*folder + "/" + name), bytes) << c.what;
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Names(outer.path()), expected) << c.what;
+  }
+}
+
 TEST(DeleteFolder, RemovesEverythingBelowAndFollowsNoLink) {
   TemporaryFolder temporary, outside;
   testing::WriteTestFile(outside.path() + "/precious", "keep");

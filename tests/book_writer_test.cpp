@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <random>
 
 #include "archive/book_image.h"
@@ -106,11 +107,13 @@ TEST(WriteBook, RefusesBadViewersAndNamesAndLeavesNothingBehind) {
       {FakeViewer() + "!2!#H\xc7", {{"H", "h"}}, "end marker before a name byte, at byte 38"},
       {FakeViewer(), {{"A", "a"}, {"A", "b"}}, "two files make the same entry \"A\""},
       {FakeViewer(), {{"lower.htm", "a"}}, "lower-case"},
-      {FakeViewer(), {{"X\xb6Y", "a"}}, "0xB6"},
+      {FakeViewer(), {{std::string("..\0X/..\0X/.BASH_PROFILE", 23), "a"}}, "NUL byte"},
       {FakeViewer(), {{"A#1!#B", "a"}}, "marker"},
       {FakeViewer(), {{" A", "a"}}, "blank"},
       {FakeViewer(), {{"", "a"}}, "empty"},
       {FakeViewer(), {{std::string(4097, 'N'), "a"}}, "longer than 4096"},
+      // Each 0xB6 takes three bytes as stored.
+      {FakeViewer(), {{std::string(4094, 'N') + "\xb6", "a"}}, "longer than 4096 bytes as stored"},
   };
   for (const Case& c : cases)
     EXPECT_NE(WriteError(c.viewer, c.entries, path).find(c.message_part), std::string::npos)
@@ -154,12 +157,13 @@ TEST(ExtractEntries, WritesOrdinaryEntriesIntoFolders) {
   ExtractCounts counts = ExtractEntries(book, root.get(), [&](std::string_view name, ExtractSkip) {
     skipped.emplace_back(name);
   });
-  EXPECT_EQ(counts.written, 3u);  // "X.mrvc" is looked up as X.MRVC: absent
+  EXPECT_EQ(counts.written, 4u);  // "X.mrvc" too, from its own entry
   EXPECT_EQ(counts.refused, 2u);
   EXPECT_EQ(skipped, (std::vector<std::string>{"XSE1.MRVC", "../EVIL.HTM", "A/../../EVIL2.HTM"}));
   EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/IMAGES/PIC.JPG"), "jpeg");
   EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/SUB/DEEP/PAGE.HTM"), "deep");
   EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/INDEX.HTM"), "home");
+  EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/X.mrvc"), "small-letter internal extension");
   EXPECT_FALSE(std::filesystem::exists(folder.path() + "/EMPTY.HTM"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() + "/XSE1.MRVC"));
 }
@@ -216,6 +220,76 @@ TEST(ExtractEntries, MakesEveryFileNewAndLeavesWhatWasThereAlone) {
     EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/OTHER.HTM"), "other") << c.what;
     EXPECT_EQ(platform::ReadWholeFile(outside.path() + "/target"), "private") << c.what;
     EXPECT_EQ(Names(outside.path()), std::vector<std::string>{"target"}) << c.what;
+  }
+}
+
+// Every file below `folder`, as a path from it, with its bytes.
+std::map<std::string, std::string> FilesBelow(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), folder).string()] = platform::ReadWholeFile(entry.path());
+  return files;
+}
+
+// Books that made extraction write outside its folder, write one entry's
+// bytes under another's name, or give up on every later entry. Each is
+// extracted three folders deep, so that a name climbing out would land
+// inside the test's folder, where it is seen.
+TEST(ExtractEntries, HostileNamesWriteOnlyWhatTheScanNamesFromThatVeryEntry) {
+  using namespace std::string_literals;
+  const std::string too_long = std::string(300, 'L') + ".HTM";
+  struct Case {
+    const char* what;
+    std::string image;
+    std::map<std::string, std::string> files;  // below the folder extracted into
+    std::vector<std::pair<std::string, ExtractSkip>> skipped;
+    const char* error = "";  // that stops the extraction
+  } cases[] = {
+      {"pieces cut short at a NUL, which the system calls read as \"..\"",
+       testing::Book({{"..\0X/..\0X/.BASH_PROFILE"s, "evil"}, {"..\0X\\..\0X\\EVIL.HTM"s, "evil"},
+                      {"INDEX.HTM", "home"}}),
+       {{"INDEX.HTM", "home"}},
+       {{"..\0X/..\0X/.BASH_PROFILE"s, ExtractSkip::kNotAName},
+        {"..\0X\\..\0X\\EVIL.HTM"s, ExtractSkip::kNotAName}}},
+      {"a lower-case twin whose lookup finds the upper-case entry",
+       testing::Book({{".BASHRC", "upper"}, {".bashrc", "its own"}}),
+       {{".BASHRC", "upper"}, {".bashrc", "its own"}},
+       {}},
+      {"a twin that holds no payload of its own: damage, as any entry that cannot be inflated",
+       testing::Book({{"INDEX.HTM", "home"}}) + "#1!#index.htm\xb6" + testing::Entry("Z.HTM", "z"),
+       {{"INDEX.HTM", "home"}},
+       {},
+       "buffer error"},
+      {"a name longer than the file system takes, before others",
+       testing::Book({{too_long, "long"}, {"A.HTM", "a"}, {"SUB/" + too_long, "long"}, {"Z.HTM", "z"}}),
+       {{"A.HTM", "a"}, {"Z.HTM", "z"}},
+       {{too_long, ExtractSkip::kNameTooLong}, {"SUB/" + too_long, ExtractSkip::kNameTooLong}}},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder outer;
+    std::string folder = outer.path() + "/a/b/c";
+    std::filesystem::create_directories(folder);
+    auto book = BookImage::FromBytes(c.image);
+    platform::FileDescriptor root = platform::OpenFolder(folder);
+    std::vector<std::pair<std::string, ExtractSkip>> skipped;
+    ExtractCounts counts;
+    std::string error;
+    try {
+      counts = ExtractEntries(book, root.get(), [&](std::string_view name, ExtractSkip why) {
+        skipped.emplace_back(name, why);
+      });
+    } catch (const std::exception& caught) {
+      error = caught.what();
+    }
+    EXPECT_EQ(error, c.error) << c.what;
+    std::map<std::string, std::string> expected;
+    for (const auto& [path, bytes] : c.files) expected["a/b/c/" + path] = bytes;
+    EXPECT_EQ(FilesBelow(outer.path()), expected) << c.what;
+    EXPECT_EQ(skipped, c.skipped) << c.what;
+    if (!error.empty()) continue;
+    EXPECT_EQ(counts.written, c.files.size()) << c.what;
+    EXPECT_EQ(counts.refused, c.skipped.size()) << c.what;
   }
 }
 

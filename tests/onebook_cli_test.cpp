@@ -260,6 +260,54 @@ TEST_F(OnebookCommand, NamesInMessagesAreEscapedAsListEscapesThem) {
   EXPECT_EQ(missing.status, 2);
   EXPECT_NE(missing.err.find("\"\\x1B]0;title\\x07\\x1B[2J\""), std::string::npos) << missing.err;
   EXPECT_EQ(missing.err.find('\x1b'), std::string::npos);
+  // The same controls in their UTF-8 C1 form (CSI, OSC, ST), which a UTF-8
+  // terminal obeys just as well.
+  missing = RunOnebook({"cat", book_, "\xC2\x9D" "0;title\xC2\x9C\xC2\x9B" "2J"});
+  EXPECT_NE(missing.err.find("\"\\xC2\\x9D0;title\\xC2\\x9C\\xC2\\x9B2J\""), std::string::npos) << missing.err;
+  EXPECT_EQ(missing.err.find("\xC2\x9B"), std::string::npos);
+}
+
+// Books whose names once made `extract` write outside its folder, or give
+// up at the first name too long for the file system: it writes what `list`
+// names, inside DIR, reports the rest and says so in its exit status.
+TEST(OnebookExtract, HostileNamesAreReportedAndTheRestWritten) {
+  using namespace std::string_literals;
+  const std::string too_long = std::string(300, 'L') + ".HTM";
+  struct Case {
+    const char* what;
+    std::string book;
+    std::vector<std::string> written;  // below DIR
+    const char* message;
+  } cases[] = {
+      {"pieces cut short at a NUL", testing::Book({{"..\0X/..\0X/.BASH_PROFILE"s, "evil"}, {"A.HTM", "a"}}),
+       {"A.HTM"},
+       "onebook: passed over \"..\\x00X/..\\x00X/.BASH_PROFILE\": a name holding a NUL byte is no entry name\n"},
+      {"a name too long, then more", testing::Book({{too_long, "x"}, {"A.HTM", "a"}, {"Z.HTM", "z"}}),
+       {"A.HTM", "Z.HTM"},
+       "the file system takes no name this long\n"},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    std::string book = folder.path() + "/book", out = folder.path() + "/a/b/out";
+    WriteTestFile(book, c.book);
+    std::filesystem::create_directories(folder.path() + "/a/b");
+    Outcome extract = RunOnebook({"extract", book, out});
+    EXPECT_EQ(extract.status, 1) << c.what;
+    EXPECT_NE(extract.err.find(c.message), std::string::npos) << c.what << ": " << extract.err;
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder.path()))
+      if (entry.is_regular_file() && entry.path() != book)
+        found.push_back(std::filesystem::relative(entry.path(), out).string());
+    std::sort(found.begin(), found.end());
+    EXPECT_EQ(found, c.written) << c.what;
+  }
+  // `list` names what extraction writes, and says what it passed over.
+  TemporaryFolder folder;
+  WriteTestFile(folder.path() + "/book", testing::Book({{"..\0X/.BASHRC"s, "evil"}, {"A.HTM", "a"}}));
+  Outcome list = RunOnebook({"list", folder.path() + "/book"});
+  EXPECT_EQ(list.status, 1);
+  EXPECT_EQ(list.out, "A.HTM\n");
+  EXPECT_EQ(list.err, "onebook: passed over \"..\\x00X/.BASHRC\": a name holding a NUL byte is no entry name\n");
 }
 
 TEST_F(OnebookCommand, ExtractLeavesWhatIsInTheFolderAndSaysSo) {
@@ -457,6 +505,45 @@ TEST(OnebookBuild, TakesAnHtmlHelpProjectOrAnEpub) {
   EXPECT_NE(first, epub_book);
 }
 
+// Names holding the byte 0xB6 (in the UTF-8 of "ö", "ж", "¶"), from a
+// folder and from an EPUB: built, linked to, listed, read and extracted
+// under their own names.
+TEST(OnebookBuild, NamesHoldingTheByteB6BuildAndExtract) {
+  const std::string schoen = "sch\xC3\xB6n.htm", journal = "\xD0\xB6\xD1\x83\xD1\x80\xD0\xBD\xD0\xB0\xD0\xBB.htm";
+  TemporaryFolder folder;
+  std::string source = folder.path() + "/src";
+  WriteTestFile(source + "/index.htm", "<a href=\"" + schoen + "\">1</a> <a href=\"%D0%B6%D1%83%D1%80%D0%BD%D0%B0%D0%BB.htm\">2</a>");
+  WriteTestFile(source + "/" + schoen, "sch\xC3\xB6n");
+  WriteTestFile(source + "/" + journal, "journal");
+  WriteTestFile(source + "/contents.txt", "One = " + schoen + "\n");
+  Outcome build = Build(folder, source);
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.err, "");  // no broken link
+  std::string book = folder.path() + "/book";
+  EXPECT_EQ(RunOnebook({"list", book}).out, "INDEX.HTM\nSCH\xC3\xB6N.HTM\nXTOC.MRVC\n" +
+                                                 text::UpperCaseAscii(journal) + "\n");
+  EXPECT_EQ(RunOnebook({"cat", book, schoen}).out, "sch\xC3\xB6n");
+  EXPECT_EQ(RunOnebook({"toc", book}).out, "0\tOne\t" + schoen + "\n");
+  Outcome extract = RunOnebook({"extract", book, folder.path() + "/out"});
+  EXPECT_EQ(extract.status, 0) << extract.err;
+  EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/out/SCH\xC3\xB6N.HTM"), "sch\xC3\xB6n");
+  EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/out/" + text::UpperCaseAscii(journal)), "journal");
+
+  WriteTestFile(folder.path() + "/book.epub",
+                testing::ZipBytes({
+                    {.name = "mimetype", .content = "application/epub+zip", .deflate = false},
+                    {.name = "META-INF/container.xml", .content = "<rootfile full-path=\"book.opf\"/>"},
+                    {.name = "book.opf", .content = "<item id=\"c\" href=\"" + journal + "\"/><itemref idref=\"c\"/>"},
+                    {.name = journal, .content = "<a href=\"" + schoen + "\">x</a>"},
+                    {.name = schoen, .content = "page"},
+                }));
+  build = Build(folder, folder.path() + "/book.epub");
+  ASSERT_EQ(build.status, 0) << build.err;
+  EXPECT_EQ(build.err, "");
+  EXPECT_EQ(RunOnebook({"cat", book, schoen}).out, "page");
+  EXPECT_NE(RunOnebook({"cat", book, journal}).out.find(schoen), std::string::npos);
+}
+
 TEST(OnebookBuild, ReportsBrokenLinksAndStrictWritesNothing) {
   TemporaryFolder folder;
   std::string source = folder.path() + "/src";
@@ -505,6 +592,9 @@ TEST(OnebookBuild, RefusesHostileOrDamagedEpubsWithoutWritingABook) {
                   .content = "<EncryptionMethod Algorithm=\"http://www.w3.org/2001/04/xmlenc#aes256-cbc\"/>"}}),
        "", "it is encrypted (DRM)"},
       {"PK\x03\x04 this is no zip archive at all, only its first four bytes", "", "not a zip archive"},
+      {ZipBytes({{.name = "META-INF/container.xml", .content = container},
+                 {.name = std::string("..\0x/..\0x/FILE", 14), .content = "x"}}),
+       "", "refused member \"..\\\\x00x/..\\\\x00x/FILE\": its name holds a NUL byte"},
   };
   for (const Case& c : cases) {
     TemporaryFolder folder;

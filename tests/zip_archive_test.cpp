@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/zip_fixture.h"
+#include "text/ascii.h"
 
 namespace onebook::sources {
 namespace {
@@ -50,10 +51,15 @@ TEST(ZipArchive, ReadsStoredAndDeflatedMembersUnderTidyNames) {
 }
 
 TEST(ZipArchive, RefusesNamesThatWouldLeaveTheBookByName) {
-  for (const char* name : {"../evil.htm", "a/../../evil.htm", "OEBPS/../x.htm", "..\\evil.htm", "/etc/passwd",
-                           "\\windows\\x.dll", "C:\\x.htm", "c:x.htm"}) {
+  using namespace std::string_literals;
+  for (const std::string& name : {"../evil.htm"s, "a/../../evil.htm"s, "OEBPS/../x.htm"s, "..\\evil.htm"s,
+                                  "/etc/passwd"s, "\\windows\\x.dll"s, "C:\\x.htm"s, "c:x.htm"s,
+                                  // Each piece looks like a name, and every file call would see "..".
+                                  "..\0x/..\0x/.bash_profile"s, "..\0x\\..\0x\\FILE"s, "page.htm\0.png"s}) {
     std::string error = OpenError(ZipBytes({{.name = "fine.htm", .content = "x"}, {.name = name, .content = "x"}}));
-    EXPECT_NE(error.find(std::string("refused member \"") + name + "\""), std::string::npos) << error;
+    // A message ends at its first NUL: such a name is shown escaped.
+    std::string shown = name.find('\0') == std::string::npos ? name : text::EscapeBytes(name);
+    EXPECT_NE(error.find("refused member \"" + shown + "\""), std::string::npos) << text::EscapeBytes(error);
   }
 }
 

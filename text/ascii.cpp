@@ -90,10 +90,29 @@ std::string EscapeHtml(std::string_view text) {
   return escaped;
 }
 
+namespace {
+
+void AppendHexEscape(std::string& out, unsigned char byte) {
+  out += "\\x";
+  out += kUpperHexDigits[byte >> 4];
+  out += kUpperHexDigits[byte & 15];
+}
+
+// Whether a UTF-8 C1 control character (U+0080 to U+009F, written C2 80 to
+// C2 9F) begins at `at`: a terminal reading UTF-8 obeys those as it obeys
+// the bytes below 0x20 (C2 9B opens a control sequence, as ESC [ does).
+bool IsUtf8C1Control(std::string_view bytes, size_t at) {
+  return static_cast<unsigned char>(bytes[at]) == 0xC2 && at + 1 < bytes.size() &&
+         (static_cast<unsigned char>(bytes[at + 1]) & 0xE0) == 0x80;
+}
+
+}  // namespace
+
 std::string EscapeBytes(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (char c : bytes) {
+  for (size_t at = 0; at < bytes.size(); ++at) {
+    char c = bytes[at];
     auto byte = static_cast<unsigned char>(c);
     switch (c) {
       case '\n': out += "\\n"; break;
@@ -102,9 +121,10 @@ std::string EscapeBytes(std::string_view bytes) {
       case '\\': out += "\\\\"; break;
       default:
         if (byte < 0x20 || byte == 0x7F) {
-          out += "\\x";
-          out += kUpperHexDigits[byte >> 4];
-          out += kUpperHexDigits[byte & 15];
+          AppendHexEscape(out, byte);
+        } else if (IsUtf8C1Control(bytes, at)) {
+          AppendHexEscape(out, byte);
+          AppendHexEscape(out, static_cast<unsigned char>(bytes[++at]));
         } else {
           out += c;
         }

@@ -50,8 +50,10 @@ void SplitString(std::string_view text, std::string_view separator, std::vector<
                  bool keep_empty);
 
 // Bytes as stored, except that those below 0x20, 0x7F and the backslash are
-// written as \n, \r, \t, \\ or \xHH: a name or path shown on a terminal
-// stays on one line, never holds a TAB and cannot drive the terminal.
+// written as \n, \r, \t, \\ or \xHH, and so is each byte of a UTF-8 C1
+// control character (C2 80 to C2 9F, as \xC2\x9B): a name or path shown on
+// a terminal stays on one line, never holds a TAB and cannot drive the
+// terminal.
 std::string EscapeBytes(std::string_view bytes);
 
 // Every occurrence of `from` replaced by `to`, left to right; the inserted

@@ -93,11 +93,23 @@ void RequireArguments(const std::vector<std::string>& args, size_t count) {
   if (args.size() != count) throw UsageError("wrong number of arguments");
 }
 
+// What onebook says of an entry the scan passes over because its name
+// holds a NUL byte.
+std::string NotANameMessage(std::string_view stored) {
+  return "passed over \"" + std::string(stored) + "\": a name holding a NUL byte is no entry name";
+}
+
 int List(const std::vector<std::string>& args) {
   RequireArguments(args, 1);
   archive::BookImage book = OpenBook(args[0]);
-  book.ForEachEntryName([](std::string_view name) { std::cout << EscapeBytes(name) << '\n'; });
-  return 0;
+  bool passed_over = false;
+  book.ForEachEntryName([](std::string_view name) { std::cout << EscapeBytes(name) << '\n'; },
+                        [&](std::string_view stored) {
+                          std::cout.flush();
+                          std::cerr << "onebook: " << EscapeBytes(NotANameMessage(stored)) << '\n';
+                          passed_over = true;
+                        });
+  return passed_over ? kExitFailed : 0;
 }
 
 int Cat(const std::vector<std::string>& args) {
@@ -195,6 +207,9 @@ int Extract(const std::vector<std::string>& args) {
       if (why == archive::ExtractSkip::kOutsideFolder) refusal = "it would land outside " + folder;
       if (why == archive::ExtractSkip::kAlreadyThere)
         refusal = "something of its name is already in " + folder + ", and is left as it is";
+      if (why == archive::ExtractSkip::kNameTooLong) refusal = "the file system takes no name this long";
+      if (why == archive::ExtractSkip::kNotAName)
+        std::cerr << "onebook: " << EscapeBytes(NotANameMessage(name)) << '\n';
       if (!refusal.empty())
         std::cerr << "onebook: " << EscapeBytes("refused \"" + std::string(name) + "\": " + refusal) << '\n';
     });
@@ -330,7 +345,10 @@ const Command kCommands[] = {
     {"extract", "BOOK DIR", "write the book's files into DIR, as book-folder mode does",
      "  DIR is made when it is missing; when DIR is a symbolic link to a folder,\n"
      "  that link is followed. Inside DIR every file is made new: nothing already\n"
-     "  there is replaced or written through, and no link is followed.\n",
+     "  there is replaced or written through, and no link is followed. An entry\n"
+     "  that cannot be written so (a name leading outside DIR, one too long for\n"
+     "  the file system) is reported and the rest are written; the exit status\n"
+     "  is then 1.\n",
      Extract},
     {"help", "[COMMAND]", "print this help, or one command's", "", Help},
 };
