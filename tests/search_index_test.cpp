@@ -271,6 +271,9 @@ TEST(SearchIndex, ForgedIndexesThatDoNotFitTheirBookAreRefused) {
   ASSERT_TRUE(used.has_value());
   EXPECT_EQ(used->PagesThatMayHold("alpha"), (std::vector<bool>{true, false, true}));
   EXPECT_EQ(used->PagesThatMayHold("a"), (std::vector<bool>{true, true, true}));
+  // Words beginning "a": "a" lacks C, "alpha" lacks B, so together every page.
+  EXPECT_EQ(used->PagesThatMayHold("-a"), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(used->PagesThatMayHold("-alpha"), (std::vector<bool>{true, false, true}));
   EXPECT_EQ(used->PagesThatMayHold("zeta"), (std::vector<bool>{false, false, false}));
 }
 
