@@ -2,7 +2,9 @@
 // pages. Read as an index, the input must be refused or give answers of the
 // right shape, and a book carrying it must never report a page that does
 // not hold the query. Read as pages, the index built from them must let
-// through every page that holds a query, in groups of one page or more.
+// through every page that holds a query, in groups of one page or more,
+// and in groups of one exactly the pages that have the words it asks for.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "search/page_search.h"
 #include "search/query_finder.h"
 #include "search/search_index.h"
+#include "text/ascii.h"
 
 namespace onebook::fuzzing {
 namespace {
@@ -87,8 +90,53 @@ void CheckReader(std::string_view input, const std::vector<std::string>& queries
   }
 }
 
+// Whether a page whose text is `text` has a word, for every run the index
+// narrows a query by, that equals, begins with, ends with or holds the run
+// as the run's place in the query asks: exactly the pages an index of
+// groups of one lets through, worked out from the text alone.
+bool HasWordsFor(std::string_view text, std::string_view query) {
+  struct Run {
+    std::string text;
+    bool word_starts;
+    bool word_ends;
+  };
+  std::vector<Run> runs;
+  for (size_t i = 0; i < query.size();) {
+    size_t end = i;
+    while (end < query.size() && search::IsWordByte(query[end])) ++end;
+    if (end > i) runs.push_back({std::string(query.substr(i, end - i)), i > 0, end < query.size()});
+    i = end == i ? i + 1 : end;
+  }
+  if (runs.size() > search::kMaxNarrowingRuns) {
+    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.text.size() > b.text.size(); });
+    runs.resize(search::kMaxNarrowingRuns);
+  }
+  std::vector<std::string> words;
+  for (size_t i = 0; i < text.size();) {
+    size_t end = i;
+    while (end < text.size() && search::IsWordByte(text[end])) ++end;
+    if (end > i) words.push_back(text::LowerCaseAscii(text.substr(i, end - i)));
+    i = end == i ? i + 1 : end;
+  }
+  for (const Run& run : runs) {
+    bool found = false;
+    for (const std::string& word : words) {
+      size_t at = word.find(run.text);
+      if (run.word_starts && run.word_ends) found = word == run.text;
+      else if (run.word_starts) found = word.starts_with(run.text);
+      else if (run.word_ends) found = word.ends_with(run.text);
+      else found = at != std::string::npos;
+      if (found) break;
+    }
+    if (!found) return false;
+  }
+  return true;
+}
+
 // The input read as pages, split at each 0xFF byte: the index built from
-// them never rules out a page that holds a query.
+// them never rules out a page that holds a query, in groups of one page or
+// three; in groups of one it lets through exactly the pages that have the
+// words the query asks for.
 void CheckBuilder(std::string_view input, const std::vector<std::string>& queries) {
   std::vector<std::string_view> texts;
   for (size_t start = 0; texts.size() < 40;) {
@@ -107,8 +155,10 @@ void CheckBuilder(std::string_view input, const std::vector<std::string>& querie
       std::optional<std::vector<bool>> pages = index->PagesThatMayHold(query);
       if (!pages) continue;
       search::QueryFinder finder(query);
-      for (size_t i = 0; i < texts.size(); ++i)
+      for (size_t i = 0; i < texts.size(); ++i) {
         if (finder.In(texts[i])) FUZZ_CHECK((*pages)[i]);
+        if (group_size == 1 && index->pages()[i].words_listed) FUZZ_CHECK((*pages)[i] == HasWordsFor(texts[i], query));
+      }
     }
   }
 }

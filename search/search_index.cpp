@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <unordered_set>
 
 #include "archive/entry_format.h"
 #include "archive/zlib_codec.h"
@@ -25,6 +26,9 @@ constexpr auto kWordBytes = [] {
 }();
 // The least a page record takes: a name of one byte and every number in one.
 constexpr size_t kSmallestPageRecord = 1 + 1 + 1 + 4 + 1 + 1;
+// The least a word takes: one byte and its 0x00 in the dictionary, and a
+// list head of one byte.
+constexpr size_t kSmallestWord = 3;
 
 // ---------------------------------------------------------------------------
 // Writing
@@ -342,7 +346,7 @@ std::string SearchIndexWriter::ClosingPayload(uint64_t book_size) {
 // ---------------------------------------------------------------------------
 // SearchIndex
 
-std::optional<SearchIndex> SearchIndex::Parse(std::string bytes) {
+std::optional<SearchIndex> SearchIndex::Parse(std::string bytes, uint64_t max_pages) {
   if (bytes.size() < kMagic.size() + 4) return std::nullopt;
   std::string_view body = std::string_view(bytes).substr(0, bytes.size() - 4);
   if (archive::Crc32(body) != Fixed32At(std::string_view(bytes).substr(body.size()))) return std::nullopt;
@@ -356,8 +360,8 @@ std::optional<SearchIndex> SearchIndex::Parse(std::string bytes) {
   uint64_t word_count = reader.Varint();
   // Every count is held to what the bytes left could describe before
   // anything is set aside for it.
-  if (!reader.ok() || index.group_size_ == 0 || page_count > reader.left() / kSmallestPageRecord ||
-      word_count >= reader.left())
+  if (!reader.ok() || index.group_size_ == 0 || page_count > max_pages ||
+      page_count > reader.left() / kSmallestPageRecord || word_count > reader.left() / kSmallestWord)
     return std::nullopt;
 
   index.pages_.reserve(page_count);
@@ -376,23 +380,45 @@ std::optional<SearchIndex> SearchIndex::Parse(std::string bytes) {
   if (!reader.ok() || index.dictionary_.empty() || index.dictionary_.front() != '\0' ||
       index.dictionary_.back() != '\0')
     return std::nullopt;
-  for (size_t at = 1; at < index.dictionary_.size(); at = index.dictionary_.find('\0', at) + 1) {
-    index.word_starts_.push_back(at);
-  }
-  if (index.word_starts_.size() != word_count) return std::nullopt;
-  index.word_starts_.push_back(index.dictionary_.size());
-
-  const uint64_t group_count = index.group_count();
-  index.lists_.reserve(word_count);
-  for (uint64_t i = 0; i < word_count && reader.ok(); ++i) {
-    uint64_t head = reader.Varint();
-    WordList list{static_cast<uint8_t>(head & 3), reader.Bytes(head >> 2)};
-    if (list.kind > kGroupsWithout || (list.kind == kGroupBits && list.bytes.size() != (group_count + 7) / 8))
-      return std::nullopt;
-    index.lists_.push_back(list);
-  }
-  if (!reader.ok() || !reader.done()) return std::nullopt;
+  index.lists_ = reader.Bytes(reader.left());
+  if (!index.ReadWords(word_count)) return std::nullopt;
   return index;
+}
+
+// Reads the dictionary and the lists side by side, keeping a mark every
+// kWordsPerMark words; false unless there are exactly `word_count` words,
+// none empty, in strictly ascending order, each with a sound list, and
+// nothing after the last list.
+bool SearchIndex::ReadWords(uint64_t word_count) {
+  const uint64_t groups = group_count();
+  marks_.reserve(word_count / kWordsPerMark + 1);
+  Reader lists(lists_);
+  std::string_view previous;
+  size_t word_start = 1;
+  for (uint64_t word = 0; word < word_count; ++word) {
+    if (word_start >= dictionary_.size()) return false;
+    const size_t end = dictionary_.find('\0', word_start);  // found: the dictionary ends with 0x00
+    std::string_view text = dictionary_.substr(word_start, end - word_start);
+    if (text.empty() || (word > 0 && !(previous < text))) return false;
+    if (word % kWordsPerMark == 0) marks_.push_back({word_start, lists_.size() - lists.left()});
+    const uint64_t head = lists.Varint();
+    WordList list{static_cast<uint8_t>(head & 3), lists.Bytes(head >> 2)};
+    if (!lists.ok()) return false;
+    switch (list.kind) {
+      case kGroupList:
+      case kGroupsWithout:
+        if (!ReadGroupList(list.bytes, groups, [](uint64_t) {})) return false;
+        break;
+      case kGroupBits:
+        if (list.bytes.size() != (groups + 7) / 8) return false;
+        break;
+      default:
+        return false;
+    }
+    previous = text;
+    word_start = end + 1;
+  }
+  return word_start == dictionary_.size() && lists.done();
 }
 
 std::optional<SearchIndex> SearchIndex::Load(const archive::BookImage& book) {
@@ -400,75 +426,169 @@ std::optional<SearchIndex> SearchIndex::Load(const archive::BookImage& book) {
   try {
     std::string bytes = book.FindEntry(archive::kSearchIndexEntry);
     if (bytes.empty()) return std::nullopt;
-    index = Parse(std::move(bytes));
+    uint64_t pages = 0;
+    book.ForEachEntryName([&](std::string_view name) { pages += IsSearchablePage(name) ? 1 : 0; });
+    index = Parse(std::move(bytes), pages);
   } catch (const archive::EZDecompressionError&) {
     return std::nullopt;  // a damaged index is no index: the pages are read
   }
-  if (index) index->CheckAgainst(book);
+  if (index && !index->CheckAgainst(book)) return std::nullopt;
   return index;
 }
 
-void SearchIndex::CheckAgainst(const archive::BookImage& book) {
+// Finds the pages the book holds as the index describes them; false when
+// the index cannot describe this book: it names one payload twice, or
+// records more payload bytes than the book holds, so that checking it
+// would cost more than reading the book.
+bool SearchIndex::CheckAgainst(const archive::BookImage& book) {
   matching_pages_.clear();
+  std::unordered_set<size_t> payloads;  // where each page's payload begins
+  uint64_t payload_bytes = 0;
   for (size_t number = 0; number < pages_.size(); ++number) {
     const Page& page = pages_[number];
     if (!page.words_listed || page.text_length > book.inflate_limit()) continue;
     archive::PayloadLocation location = book.LocateEntry(page.name);
     if (!location.found || location.end <= location.begin) continue;
+    if (!payloads.insert(location.begin).second) return false;
     std::string_view payload = book.bytes().substr(location.begin, location.end - location.begin);
-    if (payload.size() != page.payload_length || archive::Crc32(payload) != page.payload_crc) continue;
+    if (payload.size() != page.payload_length) continue;
+    payload_bytes += payload.size();
+    if (payload_bytes > book.bytes().size()) return false;
+    if (archive::Crc32(payload) != page.payload_crc) continue;
     matching_pages_.try_emplace(page.name, number);
   }
+  return true;
 }
 
 uint64_t SearchIndex::group_count() const {
   return pages_.size() / group_size_ + (pages_.size() % group_size_ != 0 ? 1 : 0);
 }
 
-bool SearchIndex::AddGroups(const WordList& list, std::vector<uint64_t>& groups) const {
-  const uint64_t count = group_count();
-  switch (list.kind) {
-    case kGroupList:
-      return ReadGroupList(list.bytes, count, [&](uint64_t group) { groups[group / 64] |= uint64_t{1} << (group % 64); });
-    case kGroupBits: {
-      GroupSet bits = NoGroups(count);
-      for (size_t i = 0; i < list.bytes.size(); ++i)
-        bits[i / 8] |= static_cast<uint64_t>(static_cast<unsigned char>(list.bytes[i])) << (8 * (i % 8));
-      GroupSet valid = AllGroups(count);
-      for (size_t i = 0; i < groups.size(); ++i) groups[i] |= bits[i] & valid[i];
-      return true;
+// The list that begins at `list_start` in lists_ (a list ReadWords found
+// sound), and in `next` where the next one begins.
+SearchIndex::WordList SearchIndex::ListAt(size_t list_start, size_t* next) const {
+  Reader reader(lists_.substr(list_start));
+  const uint64_t head = reader.Varint();
+  WordList list{static_cast<uint8_t>(head & 3), reader.Bytes(head >> 2)};
+  *next = lists_.size() - reader.left();
+  return list;
+}
+
+// Walks the words forward, from the mark before a position of the
+// dictionary or from where it stands, to the word that holds the position:
+// one search passes over each word and list once.
+class SearchIndex::WordWalk {
+ public:
+  explicit WordWalk(const SearchIndex& index) : index_(index) {}
+
+  // To the word holding `at`, a word byte of the dictionary.
+  void To(size_t at) {
+    const auto& marks = index_.marks_;
+    auto after = std::upper_bound(marks.begin(), marks.end(), at,
+                                  [](size_t position, const WordAt& mark) { return position < mark.word_start; });
+    if (after == marks.begin()) return;  // no word there: cannot be, the dictionary begins with 0x00
+    const WordAt& mark = *(after - 1);
+    if (!started_ || mark.word_start > word_.word_start) {
+      word_ = mark;
+      end_ = index_.dictionary_.find('\0', word_.word_start);
+      started_ = true;
     }
-    default: {
-      GroupSet holding = AllGroups(count);
-      bool ok = ReadGroupList(list.bytes, count,
-                              [&](uint64_t group) { holding[group / 64] &= ~(uint64_t{1} << (group % 64)); });
-      for (size_t i = 0; i < groups.size(); ++i) groups[i] |= holding[i];
-      return ok;
+    while (end_ < at) {
+      size_t next_list = 0;
+      index_.ListAt(word_.list_start, &next_list);
+      word_ = {end_ + 1, next_list};
+      end_ = index_.dictionary_.find('\0', word_.word_start);
     }
   }
-}
+  // Where the 0x00 ending the word lies, and the word's list.
+  size_t end() const { return end_; }
+  WordList list() const {
+    size_t next_list = 0;
+    return index_.ListAt(word_.list_start, &next_list);
+  }
+
+ private:
+  const SearchIndex& index_;
+  bool started_ = false;
+  WordAt word_{};
+  size_t end_ = 0;
+};
+
+// The groups that hold at least one of the words met, list by list. The
+// groups of the first two kinds of list are set one by one; the groups that
+// a word of the third kind lacks are kept as a list, cut down to those every
+// such word lacks: each list costs its own length, never the number of
+// groups.
+class SearchIndex::RunGroups {
+ public:
+  explicit RunGroups(uint64_t count) : count_(count), held_(NoGroups(count)) {}
+
+  void Add(const WordList& list) {
+    switch (list.kind) {
+      case kGroupList:
+        ReadGroupList(list.bytes, count_, [&](uint64_t group) { Hold(group / 64, uint64_t{1} << (group % 64)); });
+        break;
+      case kGroupBits:
+        for (size_t i = 0; i < list.bytes.size(); ++i) {
+          uint64_t bits = static_cast<unsigned char>(list.bytes[i]);
+          if (count_ - 8 * i < 8) bits &= (uint64_t{1} << (count_ - 8 * i)) - 1;  // past the last group
+          Hold(i / 8, bits << (8 * (i % 8)));
+        }
+        break;
+      default: {
+        std::vector<uint64_t> lacking;
+        ReadGroupList(list.bytes, count_, [&](uint64_t group) { lacking.push_back(group); });
+        if (lacking_) {
+          std::vector<uint64_t> both;
+          std::set_intersection(lacking_->begin(), lacking_->end(), lacking.begin(), lacking.end(),
+                                std::back_inserter(both));
+          lacking.swap(both);
+        }
+        lacking_ = std::move(lacking);
+      }
+    }
+  }
+
+  // Whether no word can add a group any more.
+  bool all() const { return held_count_ == count_ || (lacking_ && lacking_->empty()); }
+
+  GroupSet Groups() const {
+    if (!lacking_) return held_;
+    GroupSet groups = AllGroups(count_);
+    for (uint64_t group : *lacking_)
+      if ((held_[group / 64] >> (group % 64) & 1) == 0) groups[group / 64] &= ~(uint64_t{1} << (group % 64));
+    return groups;
+  }
+
+ private:
+  void Hold(size_t word, uint64_t bits) {
+    held_count_ += static_cast<uint64_t>(std::popcount(bits & ~held_[word]));
+    held_[word] |= bits;
+  }
+
+  uint64_t count_;
+  GroupSet held_;
+  uint64_t held_count_ = 0;
+  std::optional<std::vector<uint64_t>> lacking_;  // ascending; nothing before a list of the third kind
+};
 
 // The groups that hold a word in which `pattern` occurs; the pattern is the
 // run, with 0x00 before it when the word must begin with it and after it
 // when the word must end with it. `run_offset` is where the run begins in
 // the pattern.
-std::optional<std::vector<uint64_t>> SearchIndex::GroupsWithWord(std::string_view pattern,
-                                                                 size_t run_offset) const {
-  const uint64_t count = group_count();
-  GroupSet groups = NoGroups(count);
-  const GroupSet all = AllGroups(count);
+std::vector<uint64_t> SearchIndex::GroupsWithWord(std::string_view pattern, size_t run_offset) const {
+  RunGroups groups(group_count());
+  if (marks_.empty()) return groups.Groups();  // no words
+  WordWalk walk(*this);
   size_t at = 0;
-  while (groups != all) {
+  while (!groups.all()) {
     const void* hit = memmem(dictionary_.data() + at, dictionary_.size() - at, pattern.data(), pattern.size());
     if (hit == nullptr) break;
-    size_t run_at = static_cast<size_t>(static_cast<const char*>(hit) - dictionary_.data()) + run_offset;
-    // The word the run lies in: the last one that begins at or before it.
-    auto next_word = std::upper_bound(word_starts_.begin(), word_starts_.end() - 1, run_at);
-    size_t word = static_cast<size_t>(next_word - word_starts_.begin()) - 1;
-    if (!AddGroups(lists_[word], groups)) return std::nullopt;
-    at = word_starts_[word + 1] - 1;  // the 0x00 ending this word: the next word's search starts there
+    walk.To(static_cast<size_t>(static_cast<const char*>(hit) - dictionary_.data()) + run_offset);
+    groups.Add(walk.list());
+    at = walk.end();  // the 0x00 ending this word: the next word's search starts there
   }
-  return groups;
+  return groups.Groups();
 }
 
 std::optional<std::vector<bool>> SearchIndex::PagesThatMayHold(std::string_view query) const {
@@ -481,9 +601,8 @@ std::optional<std::vector<bool>> SearchIndex::PagesThatMayHold(std::string_view 
     if (run.word_starts) pattern += '\0';
     pattern += run.text;
     if (run.word_ends) pattern += '\0';
-    std::optional<GroupSet> holding = GroupsWithWord(pattern, run.word_starts ? 1 : 0);
-    if (!holding) return std::nullopt;
-    for (size_t i = 0; i < candidates.size(); ++i) candidates[i] &= (*holding)[i];
+    GroupSet holding = GroupsWithWord(pattern, run.word_starts ? 1 : 0);
+    for (size_t i = 0; i < candidates.size(); ++i) candidates[i] &= holding[i];
     if (IsEmpty(candidates)) break;
   }
   std::vector<bool> pages(pages_.size());

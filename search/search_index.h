@@ -45,6 +45,22 @@
 // reported only once its text was searched) nor leads the reader outside
 // its bytes.
 //
+// What an index may cost
+//
+// A forged index must cost no more than the pages it would spare. Its bytes
+// are inflated under the book's inflate limit, as any entry's are. Every
+// count is held to what the bytes left can hold before anything is set
+// aside for it, and an index that is not as the writer lays it out (words
+// empty or out of order, a list that is not one of ascending groups) is
+// refused whole. What the reader keeps beside the bytes is one mark per
+// kWordsPerMark words, and a record per page; in a book, the index may
+// describe no more pages than the entry scan reports, nor record more
+// payload bytes than the book holds, nor name one payload twice. A search
+// then costs, for each run of the query, one pass over the dictionary and
+// the lists it meets and a set of one bit per group, whatever the lists
+// say: a word in all groups but a few costs the few, never the groups. An
+// index over these bounds is not used, and every page is read.
+//
 // Layout (integers are LEB128 varints unless said otherwise):
 //   "OBIX" 0x01                 magic and format version
 //   group size, page count, word count
@@ -85,6 +101,9 @@ constexpr bool IsWordByte(char c) {
 
 inline constexpr size_t kMaxWordLength = 256;
 inline constexpr size_t kMaxNarrowingRuns = 16;
+// Where each kWordsPerMark-th word and its list begin: a word is found from
+// the mark before it, by at most kWordsPerMark - 1 steps.
+inline constexpr size_t kWordsPerMark = 16;
 
 // What the index records of a page: the builder holds the name, the reader
 // views it in the index's bytes.
@@ -168,19 +187,19 @@ class SearchIndex {
   using Page = IndexedPage<std::string_view>;
 
   // The index in `bytes`; nothing unless they are one whole, undamaged index
-  // of this format.
-  static std::optional<SearchIndex> Parse(std::string bytes);
+  // of this format describing at most `max_pages` pages.
+  static std::optional<SearchIndex> Parse(std::string bytes, uint64_t max_pages = UINT64_MAX);
 
   // The index entry of `book`, its pages checked against the book's; nothing
   // when the book has none, or one that cannot be inflated or parsed, or
-  // when the book is too damaged for indexed lookups.
+  // that does not fit the book (see above).
   static std::optional<SearchIndex> Load(const archive::BookImage& book);
 
   const std::vector<Page>& pages() const { return pages_; }
   uint64_t group_size() const { return group_size_; }
 
   // Which pages (by number) may hold `query`, a normalised query; nothing
-  // when the index cannot narrow it (no word byte, or a damaged list).
+  // when the index cannot narrow it (no word byte).
   std::optional<std::vector<bool>> PagesThatMayHold(std::string_view query) const;
 
   // Which pages of the loaded book a search for `query` must read: those the
@@ -193,19 +212,27 @@ class SearchIndex {
     uint8_t kind;
     std::string_view bytes;
   };
+  // A word of the dictionary, and where its list begins.
+  struct WordAt {
+    size_t word_start;  // in dictionary_
+    size_t list_start;  // in lists_
+  };
+  class WordWalk;
+  class RunGroups;
   friend class PageFilter;
   SearchIndex() = default;
-  void CheckAgainst(const archive::BookImage& book);
+  bool ReadWords(uint64_t word_count);
+  bool CheckAgainst(const archive::BookImage& book);
   uint64_t group_count() const;
-  bool AddGroups(const WordList& list, std::vector<uint64_t>& groups) const;
-  std::optional<std::vector<uint64_t>> GroupsWithWord(std::string_view pattern, size_t run_offset) const;
+  WordList ListAt(size_t list_start, size_t* next) const;
+  std::vector<uint64_t> GroupsWithWord(std::string_view pattern, size_t run_offset) const;
 
   std::unique_ptr<const std::string> bytes_;  // everything below views into it
   uint64_t group_size_ = 1;
   std::vector<Page> pages_;
   std::string_view dictionary_;
-  std::vector<size_t> word_starts_;  // where each word begins, then dictionary end
-  std::vector<WordList> lists_;
+  std::string_view lists_;     // every word's list, in dictionary order
+  std::vector<WordAt> marks_;  // words 0, kWordsPerMark, 2 * kWordsPerMark, ...
   // The pages the book holds as the index describes them: name -> number.
   std::unordered_map<std::string_view, size_t> matching_pages_;
 };

@@ -16,8 +16,11 @@
 #include <thread>
 
 #include "archive/book_image.h"
+#include "archive/book_writer.h"
+#include "archive/entry_format.h"
 #include "contents/contents_tree.h"
 #include "platform/file_system.h"
+#include "tests/search_index_fixture.h"
 #include "tests/support/test_support.h"
 #include "tests/zip_fixture.h"
 #include "text/ascii.h"
@@ -364,6 +367,43 @@ TEST(OnebookLimits, HostileBooksAreRefusedOrReadWithinBounds) {
     EXPECT_LT(run.peak_mb, c.peak_mb * kMemoryFactor) << c.what;
     EXPECT_LT(run.seconds, 60) << c.what;
     std::cerr << c.what << ": " << run.seconds << " s, " << run.peak_mb << " MB\n";
+  }
+}
+
+// Books whose search index is forged to exhaust the search: each is
+// searched as the same book without an index is, within 1.5 GB of address
+// space (but under AddressSanitizer, which reserves far more for itself).
+TEST(OnebookLimits, HostileSearchIndexesAreSearchedAsWithoutThem) {
+  TemporaryFolder folder;
+  const std::string plain = folder.path() + "/plain", book = folder.path() + "/book";
+  const std::string pages = testing::Book({{"A.HTM", "<title>A</title>alpha needle"}, {"B.HTM", "beta a"}});
+  WriteTestFile(plain, pages);
+  const struct {
+    const char* what;
+    std::function<std::string()> index;
+    const char* query;
+  } cases[] = {
+      {"100 million empty words", [] { return testing::EmptyWordsIndex(100'000'000); }, "needle"},
+      {"28 million page records", [] { return testing::ManyPagesIndex(28'000'000); }, "needle"},
+      {"words that lack one group of ten million", [] { return testing::GroupsWithoutIndex(10'000'000, 1'000'000, false); },
+       "a"},
+  };
+  for (const auto& c : cases) {
+    WriteTestFile(book, pages + testing::RawEntry(archive::kSearchIndexEntry,
+                                                  archive::StoredPayload(c.index(), archive::kSearchIndexEntry)));
+    // The time is a guard against a search that would not end, far above
+    // what one takes.
+    std::vector<std::string> args = {"120", "prlimit"};
+#if !defined(__SANITIZE_ADDRESS__)
+    args.push_back("--as=1610612736");
+#endif
+    args.insert(args.end(), {ONEBOOK_TOOL, "search", book, c.query});
+    Outcome run = RunProgram("timeout", args);
+    Outcome expected = RunOnebook({"search", plain, c.query});
+    ASSERT_EQ(expected.status, 0);
+    EXPECT_EQ(run.status, 0) << c.what << ": " << run.err;
+    EXPECT_EQ(run.out, expected.out) << c.what;
+    EXPECT_EQ(run.err, "") << c.what;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "archive/zlib_codec.h"
 #include "search/page_search.h"
 #include "search/search_index.h"
+#include "tests/search_index_fixture.h"
 #include "tests/support/test_support.h"
 #include "text/ascii.h"
 
@@ -211,6 +212,85 @@ TEST(SearchIndex, PagePastTheInflateLimitIsStillRead) {
   indexed.set_inflate_limit(1000);
   EXPECT_EQ(Outcome(indexed, "needle"), Outcome(plain, "needle"));
   EXPECT_EQ(Outcome(indexed, "needle").back(), "error: insufficient memory");
+}
+
+// Forged indexes that are not as the writer lays them out, or that do not
+// fit their book: each is refused whole, and the search finds what reading
+// every page finds. One that fits answers as a sound one would.
+TEST(SearchIndex, ForgedIndexesThatDoNotFitTheirBookAreRefused) {
+  Pages pages = {{"A.HTM", "<title>A</title>alpha needle"}, {"B.HTM", "beta a"}, {"C.TXT", "gamma alpha"}};
+  const std::string plain = PlainBook(pages);
+  auto record = [&](size_t n) {
+    const auto& [name, text] = pages[n];
+    return testing::IndexPageRecord(name, archive::StoredPayload(text, name), text.size());
+  };
+  const std::string records = record(0) + record(1) + record(2);
+  // The words of the pages, each with the groups that hold it.
+  const std::string dictionary("\0a\0alpha\0beta\0gamma\0needle\0", 27);
+  const std::string lists("\x08\x00\x00" "\x08\x00\x01" "\x04\x01" "\x04\x02" "\x04\x00", 12);
+  // The same as the groups each word lacks ("a", "alpha", "needle") and as
+  // bits ("beta", "gamma").
+  const std::string_view kinds_two_and_one("\x06\x02" "\x06\x01" "\x05\x02" "\x05\x04" "\x0a\x01\x00", 11);
+  auto layout = [&](uint64_t page_count, std::string page_records, uint64_t word_count, std::string words,
+                    std::string word_lists) {
+    return testing::LayOutIndex({.page_count = page_count,
+                                 .pages = std::move(page_records),
+                                 .word_count = word_count,
+                                 .dictionary = std::move(words),
+                                 .lists = std::move(word_lists)});
+  };
+  const struct {
+    const char* what;
+    std::string index;
+    bool used;
+  } cases[] = {
+      {"as written", layout(3, records, 5, dictionary, lists), true},
+      {"lists of the other kinds", layout(3, records, 5, dictionary, std::string(kinds_two_and_one)), true},
+      {"an empty word", layout(3, records, 6, std::string("\0", 1) + dictionary, std::string(1, '\0') + lists),
+       false},
+      {"words out of order", layout(3, records, 2, std::string("\0beta\0alpha\0", 12), std::string("\x04\x01\x04\x00", 4)),
+       false},
+      {"a word twice", layout(3, records, 2, std::string("\0alpha\0alpha\0", 13), std::string("\x04\x00\x04\x02", 4)),
+       false},
+      {"a group out of range", layout(3, records, 5, dictionary, std::string("\x04\x03") + lists.substr(3)), false},
+      {"more groups than there are", layout(3, records, 5, dictionary, std::string("\x10\x00\x00\x00\x00", 5) + lists.substr(3)),
+       false},
+      {"more pages than the book", layout(4, records + testing::IndexPageRecord("D.HTM"), 5, dictionary, lists),
+       false},
+      {"one page twice", layout(3, record(0) + record(1) + record(0), 5, dictionary, lists), false},
+  };
+  auto plain_book = archive::BookImage::FromBytes(plain);
+  for (const auto& c : cases) {
+    auto indexed = archive::BookImage::FromBytes(
+        WithIndexEntry(plain, archive::StoredPayload(c.index, archive::kSearchIndexEntry)));
+    EXPECT_EQ(SearchIndex::Load(indexed).has_value(), c.used) << c.what;
+    for (const char* query : {"needle", "a", "alpha", "beta", "gamma alpha", "zeta"})
+      EXPECT_EQ(Outcome(indexed, query), Outcome(plain_book, query)) << c.what << ": " << query;
+  }
+  auto used = SearchIndex::Parse(layout(3, records, 5, dictionary, std::string(kinds_two_and_one)));
+  ASSERT_TRUE(used.has_value());
+  EXPECT_EQ(used->PagesThatMayHold("alpha"), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(used->PagesThatMayHold("a"), (std::vector<bool>{true, true, true}));
+  // Words beginning "a": "a" lacks C, "alpha" lacks B, so together every page.
+  EXPECT_EQ(used->PagesThatMayHold("-a"), (std::vector<bool>{true, true, true}));
+  EXPECT_EQ(used->PagesThatMayHold("-alpha"), (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(used->PagesThatMayHold("zeta"), (std::vector<bool>{false, false, false}));
+}
+
+// A million pages in groups of one, and words that each lack only the
+// first group, in lists naming that group: a search costs each list, not
+// each list times the groups.
+TEST(SearchIndex, WordsLackingAFewGroupsCostTheirListsNotAllGroups) {
+  constexpr uint64_t kPages = 1'000'000;
+  auto index = SearchIndex::Parse(testing::GroupsWithoutIndex(kPages, 300'000, true));
+  ASSERT_TRUE(index.has_value());
+  for (const char* query : {"a", "a00000007", "00 a000"}) {
+    std::optional<std::vector<bool>> may_hold = index->PagesThatMayHold(query);
+    ASSERT_TRUE(may_hold.has_value()) << query;
+    EXPECT_FALSE(may_hold->front()) << query;
+    EXPECT_EQ(static_cast<uint64_t>(std::count(may_hold->begin(), may_hold->end(), true)), kPages - 1) << query;
+  }
+  EXPECT_EQ(index->PagesThatMayHold("b"), std::vector<bool>(kPages, false));
 }
 
 }  // namespace
