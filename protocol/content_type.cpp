@@ -31,14 +31,24 @@ std::string ContentTypeForName(std::string_view name) {
       {".ICO", "image/x-icon"},       {".WEBP", "image/webp"},
       {".WOFF", "font/woff"},         {".WOFF2", "font/woff2"},       {".TTF", "font/ttf"},
       {".OTF", "font/otf"},
-      {".WEBM", "video/webm"},        {".MP4", "video/mp4"},          {".OGG", "audio/ogg"},
-      {".MP3", "audio/mpeg"},
+      // Sound and films: the web view's player chooses its decoder by these.
+      {".WAV", "audio/wav"},          {".MP3", "audio/mpeg"},         {".OGG", "audio/ogg"},
+      {".OGA", "audio/ogg"},          {".OPUS", "audio/ogg"},         {".FLAC", "audio/flac"},
+      {".AAC", "audio/aac"},          {".M4A", "audio/mp4"},
+      {".WEBM", "video/webm"},        {".MP4", "video/mp4"},          {".M4V", "video/mp4"},
+      {".OGV", "video/ogg"},
+      {".VTT", "text/vtt"},
       {".PDF", "application/pdf"},
   };
   std::string extension = UpperExtension(name);
   for (const auto& known : kTypes)
     if (extension == known.extension) return known.type;
   return {};
+}
+
+bool IsMediaName(std::string_view name) {
+  std::string type = ContentTypeForName(name);
+  return type.starts_with("audio/") || type.starts_with("video/");
 }
 
 }  // namespace onebook::protocol
