@@ -82,7 +82,7 @@ class EntryPieces {
 
 bool HoldsMedia(const archive::BookImage& book) {
   bool found = false;
-  book.ForEachDistinctEntryName([&found](std::string_view name) { found = found || IsMediaName(name); });
+  book.ForEachEntryName([&found](std::string_view name) { found = found || IsMediaName(name); });
   return found;
 }
 
