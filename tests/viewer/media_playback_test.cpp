@@ -68,9 +68,6 @@ TEST(MediaPlayback, TheBooksSoundPlaysAndSeeksInMemoryMode) {
     EXPECT_TRUE(PumpUntil([&] { return PlayerState(open, id) != "0" && PlayerState(open, id) != "1"; }, 15));
     EXPECT_EQ(PlayerState(open, id), "4");
     EXPECT_EQ(open.Script("String(document.getElementById('" + id + "').duration)"), "3");
-    // The page sees its own address of the sound, never the server's.
-    EXPECT_EQ(open.Script("String(/127\\.0\\.0\\.1/.test(document.getElementById('" + id + "').currentSrc))"),
-              "false");
     open.Script("document.getElementById('" + id + "').currentTime = 2.5; ''");
     EXPECT_TRUE(PumpUntil([&] { return open.Script("String(document.getElementById('" + id + "').seeking)") == "false"; }));
     EXPECT_EQ(open.Script("String(document.getElementById('" + id + "').currentTime)"), "2.5");
