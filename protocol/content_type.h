@@ -11,4 +11,8 @@ namespace onebook::protocol {
 // part of the name); empty lets the web view decide from the bytes.
 std::string ContentTypeForName(std::string_view name);
 
+// Whether the name is of sound or a film (an audio/ or video/ type above):
+// what the web view's media player reads, and reads only over http.
+bool IsMediaName(std::string_view name);
+
 }  // namespace onebook::protocol

@@ -9,6 +9,9 @@ packages=(
   zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libuchardet-dev
+  # WebKit's media player: the window tests play a book's WAV sound
+  # (wavparse, and a sink to play into, fakesink when there is no device).
+  gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth
   clang-14 libclang-rt-14-dev
   python3

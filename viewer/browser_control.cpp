@@ -341,12 +341,18 @@ void BrowserControl::SetBookFolder(const std::string& folder_address) {
   OnInitializeWebExtensions(context_.get(), this);
 }
 
+void BrowserControl::SetMediaServer(const std::string& base_address) {
+  media_server_ = base_address;
+  OnInitializeWebExtensions(context_.get(), this);
+}
+
 void BrowserControl::OnInitializeWebExtensions(WebKitWebContext* context, gpointer self) {
   // Each web process is told the book folder as it starts, so that its
-  // extension can correct the letter case of the book's files.
+  // extension can correct the letter case of the book's files, and where
+  // the book's sound and films are served.
   auto* control = static_cast<BrowserControl*>(self);
   webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new_string(control->book_folder_.c_str()));
+      context, g_variant_new("(ss)", control->book_folder_.c_str(), control->media_server_.c_str()));
 }
 
 gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,

@@ -91,6 +91,10 @@ class BrowserControl {
   // picture, style sheet or frame there asked for in another letter case
   // than the extracted file's name loads the file. Set before the first load.
   void SetBookFolder(const std::string& folder_address);
+  // Memory mode: the address of the server of the book's sound and films
+  // (protocol/loopback_server.h), which the web view's player reads them
+  // from. Set before the first load.
+  void SetMediaServer(const std::string& base_address);
 
  private:
   // The controls alive, by their views; the scheme handler looks here.
@@ -136,6 +140,7 @@ class BrowserControl {
   std::unique_ptr<platform::PrivateFolder> preview_folder_;
   std::unique_ptr<Gtk::Window> preview_window_;
   std::string book_folder_;  // file:// address in book-folder mode, else empty
+  std::string media_server_;  // the media server's base address, or empty
   bool load_redirected_ = false;  // the failed load just replaced by its real-case file
   std::string shown_address_;     // the last address of the view without a link command
   std::string own_navigation_;    // what Navigate() last asked WebKit to load, until its decision

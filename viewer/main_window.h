@@ -26,6 +26,7 @@
 #include "archive/book_image.h"
 #include "contents/contents_panel.h"
 #include "protocol/internet_session.h"
+#include "protocol/loopback_server.h"
 #include "search/search_panel.h"
 #include "settings/bitmap_check.h"
 #include "settings/book_settings.h"
@@ -145,6 +146,9 @@ class TBB1 : public Gtk::Window {
   std::string SavedBookmark;
   std::shared_ptr<protocol::ProtocolFactory> ProtocolFactory;
   std::shared_ptr<protocol::InternetSession> InternetSession;
+  // Memory mode, when the book holds sound or films: where the web view's
+  // player reads them.
+  std::unique_ptr<protocol::LoopbackServer> media_server_;
 
   // The left area's close buttons call this.
   void SpeedButton10Click();  // "X" of either panel: hides the left area

@@ -4,10 +4,12 @@
 // the viewer answers it from the book. Every other request goes on
 // untouched.
 //
-// In book-folder mode the viewer passes the book folder's address as the
-// extension's initialisation data: a picture, style sheet or frame there
-// whose address differs from the extracted file's name in letter case only
-// is asked for under the file's real name.
+// The viewer passes two addresses as the extension's initialisation data.
+// In book-folder mode, the book folder's: a picture, style sheet or frame
+// there whose address differs from the extracted file's name in letter case
+// only is asked for under the file's real name. In memory mode, when the
+// book holds sound or films, its loopback server's: WebKit's media player
+// reads http only, so it is sent there for them (protocol/media_address.h).
 #include <gmodule.h>
 #include <webkit2/webkit-web-extension.h>
 
@@ -16,18 +18,25 @@
 
 #include "protocol/address_lookup.h"
 #include "protocol/book_address.h"
+#include "protocol/media_address.h"
 
 namespace {
 
 
 // The book folder's file:// address, ending with "/"; empty in memory mode.
 std::string g_book_folder;
+// "http://127.0.0.1:PORT/SECRET/" of the server of the book's sound and
+// films; empty when there is none.
+std::string g_media_server;
 
 gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURIResponse*, gpointer) {
   const char* uri = webkit_uri_request_get_uri(request);
-  if (uri != nullptr && onebook::protocol::IsBookAddress(uri)) {
+  if (uri == nullptr) return FALSE;
+  if (auto media = onebook::protocol::MediaServerAddress(uri, g_media_server)) {
+    webkit_uri_request_set_uri(request, media->c_str());
+  } else if (onebook::protocol::IsBookAddress(uri)) {
     webkit_uri_request_set_uri(request, onebook::protocol::ToWebKitAddress(uri).c_str());
-  } else if (!g_book_folder.empty() && uri != nullptr) {
+  } else if (!g_book_folder.empty()) {
     // The page's own document is the viewer's to correct: rewriting a
     // main-frame load here stalls it.
     const char* page_uri = webkit_web_page_get_uri(page);
@@ -46,7 +55,13 @@ void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
 
 extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
                                                                                const GVariant* user_data) {
-  if (user_data != nullptr && g_variant_is_of_type(const_cast<GVariant*>(user_data), G_VARIANT_TYPE_STRING))
-    g_book_folder = g_variant_get_string(const_cast<GVariant*>(user_data), nullptr);
+  auto* data = const_cast<GVariant*>(user_data);
+  if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)"))) {
+    const char* folder = nullptr;
+    const char* media = nullptr;
+    g_variant_get(data, "(&s&s)", &folder, &media);
+    g_book_folder = folder;
+    g_media_server = media;
+  }
   g_signal_connect(extension, "page-created", G_CALLBACK(OnPageCreated), nullptr);
 }
