@@ -1,6 +1,7 @@
 #include "startup/splash_window.h"
 
 #include "archive/entry_format.h"
+#include "platform/screen_visual.h"
 #include "settings/splash_timing.h"
 #include "viewer/windows_bitmap.h"
 
@@ -14,6 +15,7 @@ constexpr gint64 kLongestFirstDrawMicroseconds = 1000000;
 TSplashScreen::TSplashScreen(const archive::BookImage& book,
                              const std::function<void(const std::string&)>& report_error,
                              settings::PicturePixelBudget* pictures) {
+  platform::UseScreenVisual(*this);
   set_decorated(false);
   set_keep_above(true);
   set_type_hint(Gdk::WINDOW_TYPE_HINT_SPLASHSCREEN);
