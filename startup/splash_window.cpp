@@ -48,7 +48,8 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
 
 TSplashScreen::~TSplashScreen() {
   timer_.disconnect();
-  above_.disconnect();
+  mapped_watch_.disconnect();
+  shown_watch_.disconnect();
 }
 
 void TSplashScreen::FormCreate(const archive::BookImage& book, settings::PicturePixelBudget& pictures) {
@@ -111,9 +112,18 @@ void TSplashScreen::RepaintNow() {
 }
 
 void TSplashScreen::StayAbove(Gtk::Window& window) {
-  above_.disconnect();
-  above_ = window.signal_map_event().connect([this](GdkEventAny*) {
+  mapped_watch_.disconnect();
+  shown_watch_.disconnect();
+  // Showing `window` raises it and maps it; the splash is raised again in
+  // the same breath, before the display has drawn `window` over it. The
+  // mapping's own event, later, raises it once more where a window manager
+  // stacked the window meanwhile.
+  auto raise = [this] {
     if (!closed_ && get_window()) get_window()->raise();
+  };
+  shown_watch_ = window.signal_map().connect(raise, true);
+  mapped_watch_ = window.signal_map_event().connect([raise](GdkEventAny*) {
+    raise();
     return false;
   });
 }
@@ -122,7 +132,8 @@ void TSplashScreen::Timer1Timer() {
   if (closed_) return;
   closed_ = true;
   timer_.disconnect();
-  above_.disconnect();
+  mapped_watch_.disconnect();
+  shown_watch_.disconnect();
   hide();
 }
 
