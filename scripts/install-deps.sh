@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libuchardet-dev
   xvfb xauth
+  libxtst-dev x11-apps openbox xcompmgr
   clang-14 libclang-rt-14-dev
   python3
 )
