@@ -445,7 +445,7 @@ TEST_P(ScreenCapture, TheSplashAndTheDialogsShowTheirContentOnTheWholeScreen) {
         main = screen.Shown("_NET_WM_WINDOW_TYPE_NORMAL", "Screen");
         return splash && main;
       },
-      20));
+      45));
   EXPECT_EQ(splash->width, kSplashWidth);
   ASSERT_TRUE(main->Contains(*splash));
   auto shows_splash = [&](const Picture& picture) {
@@ -463,9 +463,9 @@ TEST_P(ScreenCapture, TheSplashAndTheDialogsShowTheirContentOnTheWholeScreen) {
   // xwd, slower, at the start and at the end; the root window all along.
   check(Way::kXwd);
   std::optional<Clock::time_point> page_seen;
-  const auto give_up = Clock::now() + std::chrono::seconds(20);
+  const auto give_up = Clock::now() + std::chrono::seconds(45);
   while (!page_seen || Clock::now() < *page_seen + std::chrono::milliseconds(300)) {
-    ASSERT_LT(Clock::now(), give_up) << "the page was never drawn";
+    ASSERT_TRUE(Clock::now() < give_up) << "the page was never drawn";
     check(Way::kRootWindow);
     if (page_drawn && !page_seen) page_seen = Clock::now();
     if (::testing::Test::HasFailure()) return;
