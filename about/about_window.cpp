@@ -1,5 +1,7 @@
 #include "about/about_window.h"
 
+#include "platform/screen_visual.h"
+
 namespace onebook::about {
 
 namespace {
@@ -23,6 +25,7 @@ void AddCompactStyle(Gtk::Widget& widget, const Glib::RefPtr<Gtk::CssProvider>& 
 TBB2::TBB2(Gtk::Window& main_window) {
   compact_->load_from_data(kCompactStyle);
   set_title(" About");
+  platform::UseScreenVisual(*this);
   set_transient_for(main_window);
   set_modal(true);
   set_resizable(false);

@@ -13,6 +13,7 @@ packages=(
   # (wavparse, and a sink to play into, fakesink when there is no device).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   xvfb xauth
+  libxtst-dev x11-apps openbox xcompmgr
   clang-14 libclang-rt-14-dev
   python3
 )

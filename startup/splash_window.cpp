@@ -1,6 +1,7 @@
 #include "startup/splash_window.h"
 
 #include "archive/entry_format.h"
+#include "platform/screen_visual.h"
 #include "settings/splash_timing.h"
 #include "viewer/windows_bitmap.h"
 
@@ -14,6 +15,7 @@ constexpr gint64 kLongestFirstDrawMicroseconds = 1000000;
 TSplashScreen::TSplashScreen(const archive::BookImage& book,
                              const std::function<void(const std::string&)>& report_error,
                              settings::PicturePixelBudget* pictures) {
+  platform::UseScreenVisual(*this);
   set_decorated(false);
   set_keep_above(true);
   set_type_hint(Gdk::WINDOW_TYPE_HINT_SPLASHSCREEN);
@@ -46,7 +48,8 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
 
 TSplashScreen::~TSplashScreen() {
   timer_.disconnect();
-  above_.disconnect();
+  mapped_watch_.disconnect();
+  shown_watch_.disconnect();
 }
 
 void TSplashScreen::FormCreate(const archive::BookImage& book, settings::PicturePixelBudget& pictures) {
@@ -109,9 +112,18 @@ void TSplashScreen::RepaintNow() {
 }
 
 void TSplashScreen::StayAbove(Gtk::Window& window) {
-  above_.disconnect();
-  above_ = window.signal_map_event().connect([this](GdkEventAny*) {
+  mapped_watch_.disconnect();
+  shown_watch_.disconnect();
+  // Showing `window` raises it and maps it; the splash is raised again in
+  // the same breath, before the display has drawn `window` over it. The
+  // mapping's own event, later, raises it once more where a window manager
+  // stacked the window meanwhile.
+  auto raise = [this] {
     if (!closed_ && get_window()) get_window()->raise();
+  };
+  shown_watch_ = window.signal_map().connect(raise, true);
+  mapped_watch_ = window.signal_map_event().connect([raise](GdkEventAny*) {
+    raise();
     return false;
   });
 }
@@ -120,7 +132,8 @@ void TSplashScreen::Timer1Timer() {
   if (closed_) return;
   closed_ = true;
   timer_.disconnect();
-  above_.disconnect();
+  mapped_watch_.disconnect();
+  shown_watch_.disconnect();
   hide();
 }
 

@@ -35,7 +35,7 @@ class TSplashScreen : public Gtk::Window {
   void RepaintNow();
   // Keeps the splash above `window`, which opens after it: where no window
   // manager keeps the splash above other windows, the splash is raised
-  // again each time `window` is mapped, until the splash closes.
+  // again each time `window` is shown, until the splash closes.
   void StayAbove(Gtk::Window& window);
   // The timer's tick: the splash goes away for good.
   void Timer1Timer();
@@ -53,7 +53,9 @@ class TSplashScreen : public Gtk::Window {
   void FormCreate(const archive::BookImage& book, settings::PicturePixelBudget& pictures);
 
   sigc::connection timer_;
-  sigc::connection above_;  // StayAbove's watch of the main window
+  // StayAbove's watches of the main window's showing and of its mapping.
+  sigc::connection shown_watch_;
+  sigc::connection mapped_watch_;
   int64_t interval_ = 0;
   bool closed_ = false;
 };

@@ -2,12 +2,15 @@
 // dialog, and the marks of a search's hits on the page a result opened.
 #include "viewer/browser_control.h"
 
+#include "platform/screen_visual.h"
+
 namespace onebook::viewer {
 
 void BrowserControl::ShowFindDialog() {
   if (!find_dialog_) {
     Gtk::Window* toplevel = dynamic_cast<Gtk::Window*>(widget_->get_toplevel());
     find_dialog_ = std::make_unique<Gtk::Dialog>("Find", false);
+    platform::UseScreenVisual(*find_dialog_);
     if (toplevel != nullptr) find_dialog_->set_transient_for(*toplevel);
     auto* entry = Gtk::make_managed<Gtk::Entry>();
     auto* status = Gtk::make_managed<Gtk::Label>();
