@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "archive/book_image.h"
@@ -163,6 +164,44 @@ TEST(LinkCommandWindow, PagesFromOutsideTheBookCannotCommandTheViewer) {
   open.Script("location.href = 'http://example.invalid/#DO#SHOW#web'; 'ok'");
   ASSERT_TRUE(PumpUntil([&] { return answerer.seen().size() == 1; }));
   EXPECT_EQ(answerer.seen()[0].text, "WEB");
+}
+
+// A page of the book asking for commands hundreds of times a second, for a
+// second: one message box at a time, the requests while it is open
+// unheard; two launches, the other requests dropped.
+TEST(LinkCommandWindow, ABurstOfCommandsShowsOneBoxAtATimeAndLaunchesTwice) {
+  auto book = CommandBook(
+      "<script>let n = 0; const end = Date.now() + 1000;"
+      "const burst = setInterval(() => { if (Date.now() > end) return clearInterval(burst);"
+      "  location.href = '#DO#' + (n++ % 2 ? 'SHOW#burst' : 'OPEN#https://example.invalid/' + n); }, 1);</script>");
+  auto shown_boxes = [] {
+    std::vector<Gtk::MessageDialog*> boxes;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+      if (auto* box = dynamic_cast<Gtk::MessageDialog*>(window); box != nullptr && box->get_visible())
+        boxes.push_back(box);
+    return boxes;
+  };
+  size_t most_boxes = 0;
+  std::vector<std::string> texts;
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        for (Gtk::MessageDialog* box : shown_boxes())
+          if (texts.size() < 100) texts.push_back(box->property_text().get_value());
+        most_boxes = std::max(most_boxes, shown_boxes().size());
+        return true;
+      },
+      10);
+  CommandWindow open(book);
+  testing::Settle(1.5);  // the burst is over
+  watch.disconnect();
+  for (int rounds = 0; rounds < 1000 && !shown_boxes().empty(); ++rounds) {
+    shown_boxes().back()->response(Gtk::RESPONSE_OK);
+    testing::Settle(0.01);
+  }
+  EXPECT_EQ(most_boxes, 1u);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "BURST");
+  EXPECT_EQ(open.opened.size(), 2u);
 }
 
 // The real desktop launch, in the real viewer: a stand-in handler named in
