@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "archive/book_image.h"
@@ -171,9 +172,9 @@ TEST(LinkCommandWindow, PagesFromOutsideTheBookCannotCommandTheViewer) {
 // unheard; two launches, the other requests dropped.
 TEST(LinkCommandWindow, ABurstOfCommandsShowsOneBoxAtATimeAndLaunchesTwice) {
   auto book = CommandBook(
-      "<script>let n = 0; const end = Date.now() + 1000;"
-      "const burst = setInterval(() => { if (Date.now() > end) return clearInterval(burst);"
-      "  location.href = '#DO#' + (n++ % 2 ? 'SHOW#burst' : 'OPEN#https://example.invalid/' + n); }, 1);</script>");
+      "<script>function burst() { let n = 0; const end = Date.now() + 1000;"
+      "  const ask = setInterval(() => { if (Date.now() > end) return clearInterval(ask);"
+      "    location.href = '#DO#' + (n++ % 2 ? 'SHOW#burst' : 'OPEN#https://example.invalid/' + n); }, 1); }</script>");
   auto shown_boxes = [] {
     std::vector<Gtk::MessageDialog*> boxes;
     for (Gtk::Window* window : Gtk::Window::list_toplevels())
@@ -181,23 +182,26 @@ TEST(LinkCommandWindow, ABurstOfCommandsShowsOneBoxAtATimeAndLaunchesTwice) {
         boxes.push_back(box);
     return boxes;
   };
+  CommandWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+  // Boxes are counted while the burst lasts, then answered, innermost first.
   size_t most_boxes = 0;
   std::vector<std::string> texts;
+  const auto answer_from = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   sigc::connection watch = Glib::signal_timeout().connect(
       [&] {
-        for (Gtk::MessageDialog* box : shown_boxes())
+        std::vector<Gtk::MessageDialog*> boxes = shown_boxes();
+        most_boxes = std::max(most_boxes, boxes.size());
+        for (Gtk::MessageDialog* box : boxes)
           if (texts.size() < 100) texts.push_back(box->property_text().get_value());
-        most_boxes = std::max(most_boxes, shown_boxes().size());
+        if (!boxes.empty() && std::chrono::steady_clock::now() > answer_from) boxes.back()->response(Gtk::RESPONSE_OK);
         return true;
       },
       10);
-  CommandWindow open(book);
-  testing::Settle(1.5);  // the burst is over
+  open.Script("burst(); 'ok'");
+  testing::Settle(1.5);
+  EXPECT_TRUE(PumpUntil([&] { return shown_boxes().empty(); }, 30));
   watch.disconnect();
-  for (int rounds = 0; rounds < 1000 && !shown_boxes().empty(); ++rounds) {
-    shown_boxes().back()->response(Gtk::RESPONSE_OK);
-    testing::Settle(0.01);
-  }
   EXPECT_EQ(most_boxes, 1u);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts[0], "BURST");

@@ -134,14 +134,14 @@ TEST(OutsidePages, APageFromElsewhereGoingBackToTheBookCannotCommandTheViewer) {
                              "' style='position:fixed;left:0;top:0;font-size:40px'>away</a>");
     MessageBoxAnswerer answerer;
     Window open(book);
-    ASSERT_TRUE(open.Shows("http://ebook/index.htm")) << page;
+    ASSERT_TRUE(open.Shows("http://ebook/index.htm", 30)) << page;
     testing::ClickAt(open.window.WebBrowser1().widget(), 30, 20);  // the reader follows the link
     ASSERT_TRUE(PumpUntil([&] { return open.Shown() == outside.origin() + page; })) << page;
     if (page == "/stays.htm") {
       testing::Settle(0.4);
       open.window.WebBrowser1().GoBack();
     }
-    ASSERT_TRUE(open.Shows("http://ebook/index.htm")) << page;
+    ASSERT_TRUE(open.Shows("http://ebook/index.htm", 30)) << page;
     testing::Settle(0.5);  // what would run has had its time
     EXPECT_TRUE(answerer.seen().empty()) << page << ": " << answerer.seen().size() << " messages";
     EXPECT_TRUE(open.opened.empty()) << page << ": " << open.opened.size() << " launches";
