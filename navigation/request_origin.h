@@ -10,7 +10,9 @@
 // whether it follows the reader's click on a link in one of the book's own
 // pages (reported from inside those pages by a script of the viewer's, in a
 // script world no page can reach), whether the page shown is the book's, and
-// whether that page has held a frame of a page from elsewhere.
+// whether that page has held a frame of a page from elsewhere. The page shown
+// is the document the main frame has committed: a page that navigates away
+// runs, and asks, until the next one has taken its place.
 #pragma once
 
 #include <string>
@@ -22,7 +24,7 @@ struct NavigationRequester {
   bool viewer = false;              // the viewer's own navigation (home, contents, search, bookmark)
   bool history = false;             // back, forward or reload of an address visited before
   bool book_click = false;          // follows the reader's click on a link in one of the book's pages
-  bool shown_page_is_book = false;  // the main frame shows one of the book's own pages
+  bool shown_page_is_book = false;  // the main frame's committed document is one of the book's own pages
   bool outside_frames = false;      // that page has held a frame of a page from elsewhere
 };
 

@@ -92,7 +92,8 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   // tells what WebKit does not. It runs in a script world of its own, whose
   // message handler no page can reach, so a page can neither forge its
   // reports nor see it. Each frame tells when its document starts and when
-  // it has loaded; every frame tells when the reader clicks a link in it.
+  // it has loaded, the main frame when its document starts; every frame
+  // tells when the reader clicks a link in it.
   auto content = platform::GObjectHandle<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
   WebKitUserScript* frame_script = webkit_user_script_new_for_world(
       "(() => {"
@@ -101,6 +102,8 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
       "  if (window !== window.top) {"
       "    post('document', '');"
       "    addEventListener('load', () => post('load', ''));"
+      "  } else {"
+      "    post('shown', '');"
       "  }"
       "  addEventListener('click', event => {"
       "    if (!event.isTrusted || !(event.target instanceof Element)) return;"
@@ -254,7 +257,7 @@ navigation::NavigationRequester BrowserControl::RequesterOf(WebKitNavigationActi
                             [&uri](const BookClick& candidate) { return candidate.uri == uri; });
   requester.book_click = click != book_clicks_.end();
   if (requester.book_click) book_clicks_.erase(click);
-  requester.shown_page_is_book = IsBookPage(LocationURL());
+  requester.shown_page_is_book = IsBookPage(committed_address_);
   requester.outside_frames = outside_frames_;
   return requester;
 }
@@ -264,6 +267,10 @@ void BrowserControl::OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, g
   if (event == WEBKIT_LOAD_STARTED) control->OnMainLoadStarted();
   if (event == WEBKIT_LOAD_COMMITTED) {
     // A new document in the main frame: its frames are still to come.
+    // WebKit reports its address now, or the viewer's own navigation asked
+    // for since, which the document itself corrects as it starts.
+    const char* uri = webkit_web_view_get_uri(view);
+    control->committed_address_ = ToViewerAddress(uri != nullptr ? uri : "");
     control->has_document_ = true;
     control->outside_frames_ = false;
     control->book_clicks_.clear();
@@ -313,7 +320,12 @@ void BrowserControl::OnFrameMessage(WebKitUserContentManager*, WebKitJavascriptR
   if (!jsc_value_is_array(report)) return;
   const std::string kind = ReportItem(report, 0);
   const std::string frame = ToViewerAddress(ReportItem(report, 1));
-  if (kind == "document") {
+  if (kind == "shown") {
+    // Only ever towards "not the book's": a report that comes late from a
+    // document gone can make the viewer deaf to the page shown, never
+    // let a page from elsewhere speak for the book.
+    if (navigation::IsOutsideDocument(frame, control->book_folder_)) control->committed_address_ = frame;
+  } else if (kind == "document") {
     if (navigation::IsOutsideDocument(frame, control->book_folder_)) control->outside_frames_ = true;
   } else if (kind == "load") {
     if (control->DocumentComplete) control->DocumentComplete(frame);

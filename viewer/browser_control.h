@@ -143,6 +143,12 @@ class BrowserControl {
   std::string media_server_;  // the media server's base address, or empty
   bool load_redirected_ = false;  // the failed load just replaced by its real-case file
   std::string shown_address_;     // the last address of the view without a link command
+  // The address of the document the main frame holds, from its commit on:
+  // the page whose frames and scripts may be asking, and so the one whose
+  // navigations are judged. A navigation under way leaves it as it is,
+  // however soon WebKit reports the address it is going to (LocationURL),
+  // for the page that started it runs until the new one commits.
+  std::string committed_address_;
   std::string own_navigation_;    // what Navigate() last asked WebKit to load, until its decision
   // The page shown has held a frame of a page from elsewhere.
   bool outside_frames_ = false;

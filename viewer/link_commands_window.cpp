@@ -6,6 +6,7 @@
 
 #include "platform/desktop_open.h"
 #include "platform/file_system.h"
+#include "navigation/launch_pace.h"
 #include "navigation/link_commands.h"
 #include "viewer/main_window.h"
 
@@ -47,7 +48,11 @@ void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool from_book, bo
   if (!from_book) return;
   try {
     switch (decision.command) {
-      case navigation::LinkCommand::kShow: ShowMessage(encoding().ToDisplay(decision.argument)); break;
+      case navigation::LinkCommand::kShow:
+        // One message box at a time: a page that asks again while one is
+        // open, its own or the window's, is not heard.
+        if (!message_box_open_) ShowMessage(encoding().ToDisplay(decision.argument));
+        break;
       case navigation::LinkCommand::kOpen: OpenLinkArgument(decision.argument); break;
       case navigation::LinkCommand::kExit: SpeedButton9Click(); break;
       case navigation::LinkCommand::kFind: SpeedButton6Click(); break;
@@ -67,6 +72,10 @@ void TBB1::OpenLinkArgument(const std::string& argument) {
   places.current_folder = CurrentFolder();
   navigation::OpenTarget target = navigation::ResolveOpenArgument(argument, places);
   if (target.kind == navigation::OpenTarget::Kind::kNothing || !OpenWithDesktop) return;
+  // A page asking hundreds of times a second launches a few times at most.
+  navigation::LaunchDecision pace = navigation::DecideLaunch(recent_launches_, g_get_monotonic_time());
+  recent_launches_ = std::move(pace.recent);
+  if (!pace.launch) return;
   // An address goes as it is, a file by its file:// address.
   OpenWithDesktop(platform::ShellTargetUri(target.value));
 }

@@ -1,5 +1,7 @@
 #include "viewer/main_window.h"
 
+#include <utility>
+
 #include "about/about_window.h"
 
 namespace onebook::viewer {
@@ -48,6 +50,11 @@ void ShowMessageBox(const std::string& text, Gtk::MessageType type, Gtk::Window*
 }
 
 void TBB1::ShowMessage(const std::string& text) {
+  struct OpenWhileShown {
+    bool& open;
+    bool was = std::exchange(open, true);
+    ~OpenWhileShown() { open = was; }
+  } shown{message_box_open_};
   ShowMessageBox(text, Gtk::MESSAGE_INFO, get_visible() ? this : nullptr);
 }
 

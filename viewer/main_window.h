@@ -35,6 +35,7 @@
 #include "viewer/browser_control.h"
 #include "viewer/browser_frame.h"
 #include "viewer/interval_timer.h"
+#include "navigation/launch_pace.h"
 #include "navigation/page_sequence.h"
 #include "navigation/zoom_steps.h"
 #include "viewer/toolbar.h"
@@ -259,6 +260,8 @@ class TBB1 : public Gtk::Window {
   std::unique_ptr<about::TBB2> BB2_;
   bool destroyed_ = false;
   bool zoom_changed_ = false;  // the reader zoomed in this run
+  navigation::RecentLaunches recent_launches_;  // what OPEN# has launched lately
+  bool message_box_open_ = false;  // ShowMessage's box is open: SHOW# shows no other
   // The web view's "context-menu" handler calls into this window; it is
   // cut before the view can outlive the window.
   struct ViewSignal {

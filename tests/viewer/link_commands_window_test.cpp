@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "archive/book_image.h"
@@ -163,6 +165,47 @@ TEST(LinkCommandWindow, PagesFromOutsideTheBookCannotCommandTheViewer) {
   open.Script("location.href = 'http://example.invalid/#DO#SHOW#web'; 'ok'");
   ASSERT_TRUE(PumpUntil([&] { return answerer.seen().size() == 1; }));
   EXPECT_EQ(answerer.seen()[0].text, "WEB");
+}
+
+// A page of the book asking for commands hundreds of times a second, for a
+// second: one message box at a time, the requests while it is open
+// unheard; two launches, the other requests dropped.
+TEST(LinkCommandWindow, ABurstOfCommandsShowsOneBoxAtATimeAndLaunchesTwice) {
+  auto book = CommandBook(
+      "<script>function burst() { let n = 0; const end = Date.now() + 1000;"
+      "  const ask = setInterval(() => { if (Date.now() > end) return clearInterval(ask);"
+      "    location.href = '#DO#' + (n++ % 2 ? 'SHOW#burst' : 'OPEN#https://example.invalid/' + n); }, 1); }</script>");
+  auto shown_boxes = [] {
+    std::vector<Gtk::MessageDialog*> boxes;
+    for (Gtk::Window* window : Gtk::Window::list_toplevels())
+      if (auto* box = dynamic_cast<Gtk::MessageDialog*>(window); box != nullptr && box->get_visible())
+        boxes.push_back(box);
+    return boxes;
+  };
+  CommandWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+  // Boxes are counted while the burst lasts, then answered, innermost first.
+  size_t most_boxes = 0;
+  std::vector<std::string> texts;
+  const auto answer_from = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  sigc::connection watch = Glib::signal_timeout().connect(
+      [&] {
+        std::vector<Gtk::MessageDialog*> boxes = shown_boxes();
+        most_boxes = std::max(most_boxes, boxes.size());
+        for (Gtk::MessageDialog* box : boxes)
+          if (texts.size() < 100) texts.push_back(box->property_text().get_value());
+        if (!boxes.empty() && std::chrono::steady_clock::now() > answer_from) boxes.back()->response(Gtk::RESPONSE_OK);
+        return true;
+      },
+      10);
+  open.Script("burst(); 'ok'");
+  testing::Settle(1.5);
+  EXPECT_TRUE(PumpUntil([&] { return shown_boxes().empty(); }, 30));
+  watch.disconnect();
+  EXPECT_EQ(most_boxes, 1u);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts[0], "BURST");
+  EXPECT_EQ(open.opened.size(), 2u);
 }
 
 // The real desktop launch, in the real viewer: a stand-in handler named in

@@ -113,6 +113,42 @@ TEST(OutsidePages, AFramedPageCannotCommandTheViewer) {
   EXPECT_EQ(answerer.seen()[0].text, "CLICKED");
 }
 
+// A page from elsewhere that the reader followed a link to keeps frames of
+// its own navigating to the book's address with link commands, hundreds a
+// second, and meanwhile goes back to the book: by itself, or as the reader
+// presses Back. Until the book's page has taken its place the page from
+// elsewhere is the one shown, and it runs until then: nothing it asks for
+// runs, neither before nor while the book's page is on its way.
+TEST(OutsidePages, APageFromElsewhereGoingBackToTheBookCannotCommandTheViewer) {
+  const std::string kFramesAsking =
+      "<body><script>"
+      "const frames = [0, 1, 2, 3].map(() => document.body.appendChild(document.createElement('iframe')));"
+      "let n = 0;"
+      "setInterval(() => frames.forEach((frame, i) => frame.src = 'http://ebook/index.htm#DO#' +"
+      "  (i % 2 ? 'SHOW#frame' : 'OPEN#https://example.invalid/') + n++), 1);"
+      "</script>";
+  OutsideServer outside({{"/leaves.htm", kFramesAsking + "<script>setTimeout(() => top.location = 'http://ebook/index.htm', 400);</script>"},
+                         {"/stays.htm", kFramesAsking}});
+  for (const std::string page : {"/leaves.htm", "/stays.htm"}) {
+    auto book = BookWithHome("<a id=away href='" + outside.origin() + page +
+                             "' style='position:fixed;left:0;top:0;font-size:40px'>away</a>");
+    MessageBoxAnswerer answerer;
+    Window open(book);
+    ASSERT_TRUE(open.Shows("http://ebook/index.htm", 30)) << page;
+    testing::ClickAt(open.window.WebBrowser1().widget(), 30, 20);  // the reader follows the link
+    ASSERT_TRUE(PumpUntil([&] { return open.Shown() == outside.origin() + page; })) << page;
+    if (page == "/stays.htm") {
+      testing::Settle(0.4);
+      open.window.WebBrowser1().GoBack();
+    }
+    ASSERT_TRUE(open.Shows("http://ebook/index.htm", 30)) << page;
+    testing::Settle(0.5);  // what would run has had its time
+    EXPECT_TRUE(answerer.seen().empty()) << page << ": " << answerer.seen().size() << " messages";
+    EXPECT_TRUE(open.opened.empty()) << page << ": " << open.opened.size() << " launches";
+    EXPECT_TRUE(open.window.get_visible()) << page;
+  }
+}
+
 TEST(OutsidePages, AFramedPagesLinksForANewWindowNeitherRunNorReplaceTheBook) {
   // Three links, one under the other, that the reader clicks in the frame.
   OutsideServer outside({{"/frame.htm",
