@@ -12,6 +12,9 @@ packages=(
   xvfb xauth
   clang-14 libclang-rt-14-dev
   python3
+  # Sphinx, whose own output the build tests read; newer Sphinx keeps the
+  # HTML Help builder in a package of its own.
+  python3-sphinx python3-sphinxcontrib.htmlhelp
 )
 
 missing=()
