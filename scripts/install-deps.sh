@@ -15,6 +15,9 @@ packages=(
   # Sphinx, whose own output the build tests read; newer Sphinx keeps the
   # HTML Help builder in a package of its own.
   python3-sphinx python3-sphinxcontrib.htmlhelp
+  # The real documentation the sweep reads, and Doxygen, which writes an
+  # HTML Help project for it.
+  live-manual-epub ubuntu-packaging-guide-epub debmake-doc doxygen
 )
 
 missing=()
