@@ -10,6 +10,7 @@
 namespace onebook::protocol {
 
 std::vector<std::string> EntryNamesToTry(std::string_view written) {
+  written = written.substr(0, written.find('#'));
   std::vector<std::string> names{text::ReplaceAll(written, "%20", " ")};
   std::string decoded = text::PercentDecode(written.substr(0, written.find('?')));
   if (decoded != names.front() && decoded.find('\0') == std::string::npos) names.push_back(std::move(decoded));
@@ -24,8 +25,8 @@ std::optional<std::string> RealCaseAddress(std::string_view folder_address, std:
   if (!folder) return std::nullopt;
   folder->pop_back();  // the closing "/"
 
-  // A fragment never names a file; a query is no part of what the web view
-  // loads, but the lookup rule may read it as part of a name.
+  // The fragment is kept aside to be put back; a query is no part of what
+  // the web view loads, but the lookup rule may read it as part of a name.
   std::string_view rest = address.substr(folder_address.size());
   const std::string_view fragment = rest.substr(std::min(rest.find('#'), rest.size()));
   rest.remove_suffix(fragment.size());

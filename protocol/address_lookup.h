@@ -4,6 +4,11 @@
 // letter-case correction, the contents tree's matching of the page shown,
 // and the builder's check of the contents' page names.
 //
+// A fragment ("#" and everything after it) is never part of a name: it is
+// a place inside the page, for the web view to scroll to, so "b.htm#x"
+// means the entry B.HTM. (Link commands, which live in the fragment, are
+// recognised before any address gets here.) Of the rest:
+//
 //   1. The name as written, with each "%20" turned into a space: what books
 //      have always been made for, so an entry of exactly that name is the
 //      one found, as it always was.
@@ -26,9 +31,9 @@ namespace onebook::protocol {
 
 // The names `written` (the part of an address that names an entry, relative
 // to the book's base) means, in the order they are tried: the first form
-// above, then the second when it differs. A "%" not followed by two
-// hexadecimal digits stays as written. A decoded name holding a NUL byte,
-// which no entry or file name has, is not tried.
+// above, then the second when it differs, both without the fragment. A
+// "%" not followed by two hexadecimal digits stays as written. A decoded
+// name holding a NUL byte, which no entry or file name has, is not tried.
 std::vector<std::string> EntryNamesToTry(std::string_view written);
 
 // What `find` gives for the first of those names that it finds: `find`
@@ -50,5 +55,6 @@ auto FindUnderEntryNames(std::string_view written, Find&& find) -> decltype(find
 // none. No name ever leads out of the folder: a ".." piece, decoded or not,
 // means no file.
 std::optional<std::string> RealCaseAddress(std::string_view folder_address, std::string_view address);
+
 
 }  // namespace onebook::protocol

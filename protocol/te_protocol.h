@@ -44,8 +44,9 @@ using EntryLookup = std::function<std::optional<std::string>(std::string_view na
 // The text of a book address that names its entry: what follows the first
 // lower-case "ebook" and the one character after it (from the sixth
 // character when there is no lower-case "ebook"). Nothing is decoded and
-// nothing is cut off; the entry is looked up under the names
-// EntryNamesToTry (protocol/address_lookup.h) makes of it.
+// nothing is cut off here; the entry is looked up under the names
+// EntryNamesToTry (protocol/address_lookup.h) makes of it, which leave the
+// fragment out.
 std::string_view EntryTextOf(std::string_view address);
 
 class TeProtocol {

@@ -8,7 +8,7 @@
 namespace onebook::protocol {
 namespace {
 
-TEST(EntryNamesToTry, AsWrittenFirstThenWithoutQueryAndDecoded) {
+TEST(EntryNamesToTry, WithoutFragmentAsWrittenFirstThenWithoutQueryAndDecoded) {
   struct Case {
     std::string written;
     std::vector<std::string> names;
@@ -18,8 +18,14 @@ TEST(EntryNamesToTry, AsWrittenFirstThenWithoutQueryAndDecoded) {
       {"_static/style.css?v=3", {"_static/style.css?v=3", "_static/style.css"}},
       {"caf%C3%A9.png", {"caf%C3%A9.png", "caf\xC3\xA9.png"}},
       {"A%2FB.HTM", {"A%2FB.HTM", "A/B.HTM"}},
-      {"search.html?q=%C3%A9#top", {"search.html?q=%C3%A9#top", "search.html"}},
-      {"page.htm#top", {"page.htm#top"}},  // a fragment is not a query
+      // A fragment names a place in the page, never part of its name; a
+      // "#" that is part of a name is written %23.
+      {"search.html?q=%C3%A9#top", {"search.html?q=%C3%A9", "search.html"}},
+      {"page.htm#top", {"page.htm"}},
+      {"MY%20PAGE.HTM#part%20two", {"MY PAGE.HTM"}},
+      {"b.htm#x?y=1", {"b.htm"}},
+      {"c%23.htm#c%23", {"c%23.htm", "c#.htm"}},
+      {"#top", {""}},
       {"?v=1", {"?v=1", ""}},
       {"", {""}},
       // Bad input: a "%" that starts no escape stays, and no name holds a

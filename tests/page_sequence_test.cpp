@@ -137,6 +137,7 @@ TEST(PageSequence, APageNoNodeNamesAsWrittenFindsTheNodeOfItsEntry) {
       "Escaped = tea%20%26%20cake.htm\n"
       "Query = page.htm?v1\n"
       "Page = page.htm\n"
+      "Part = page.htm#part\n"
       "Other = other.htm\n");
   struct Case {
     std::string current_page;
@@ -149,7 +150,12 @@ TEST(PageSequence, APageNoNodeNamesAsWrittenFindsTheNodeOfItsEntry) {
       // naming its entry counts.
       {"PAGE.HTM?V1", {"Query"}},
       {"PAGE.HTM", {"Page"}},
-      {"PAGE.HTM?V2", {"Query", "Page"}},
+      {"PAGE.HTM?V2", {"Query", "Page", "Part"}},
+      // A fragment is a place in the page: a link to another place of it
+      // still finds the page's nodes.
+      {"PAGE.HTM#PART", {"Part"}},
+      {"PAGE.HTM#ELSEWHERE", {"Query", "Page", "Part"}},
+      {"OTHER.HTM#TOP", {"Other"}},
       {"MISSING.HTM?Q=1", {}},
       {"?Q=1", {}},
   };
