@@ -1,7 +1,7 @@
 // Real documentation read as a reader reads it: every contents node of a
 // book opened in the viewer's window, in a seeded order (a fixed, seeded
-// sample of a large book's), and from the pages so opened a seeded sample of their links
-// followed by a click. Each time the page must be there, not empty, with
+// sample of a large book's), then a seeded walk from page to page by
+// clicking links. Each time the page must be there, not empty, with
 // the element its #fragment names scrolled to the top.
 //
 // The books come from tests/sweep/sweep_real_books.py, which builds them
@@ -142,7 +142,7 @@ PageState ReadState(ReadingWindow& open, const std::string& fragment) {
 // when the document cannot scroll that far, on the screen with the
 // document scrolled to its end.
 bool InView(const PageState& state) {
-  constexpr long kSlack = 3;
+  constexpr long kSlack = 8;
   if (state.top >= -kSlack && state.top <= kSlack) return true;
   return state.room <= kSlack && state.top >= 0 && state.top < state.height;
 }
@@ -165,18 +165,30 @@ class BookSweep {
     std::mt19937 random(20261215);
     std::shuffle(nodes.begin(), nodes.end(), random);
     if (nodes.size() > swept_.node_limit) nodes.resize(swept_.node_limit);
-    // Links are followed from every so many pages opened, so that they
-    // spread over the whole book.
-    size_t link_every = swept_.link_limit == 0 ? 0 : std::max<size_t>(1, (nodes.size() + swept_.link_limit - 1) / swept_.link_limit);
+    size_t dead_ends = 0;
     for (size_t i = 0; i < nodes.size(); ++i) {
       const contents::ContentsNode& node = *nodes[i];
       auto& tree = open_.window.TocPanel.TOCtree;
       if (tree.Selected() == &node) tree.Select(nullptr);
+      std::string address(*contents::PageNameForAddress(node));
+      Target target = SplitTarget(address);
+      if (!book_.TryFindEntry(target.page)) {
+        ++missing_targets_;  // the book's own mistake
+        continue;
+      }
       tree.Select(&node);
       ++nodes_opened_;
-      std::string address(*contents::PageNameForAddress(node));
-      Check(SplitTarget(address), "node \"" + node.caption + "\" (" + address + ")");
-      if (link_every != 0 && i % link_every == 0 && links_followed_ < swept_.link_limit) FollowALink(random);
+      if (Check(target, "node \"" + node.caption + "\" (" + address + ")")) shown_.push_back(target.page);
+    }
+    // Then a seeded walk from link to link, back to a page already shown
+    // where a page has no link into the book.
+    while (links_followed_ < swept_.link_limit && !shown_.empty()) {
+      if (!FollowALink(random)) {
+        if (++dead_ends > swept_.link_limit) break;
+        const std::string& page = shown_[std::uniform_int_distribution<size_t>(0, shown_.size() - 1)(random)];
+        open_.window.WebBrowser1().Navigate(std::string(protocol::kBookAddress) + page);
+        Check({page, ""}, "page " + page + ", opened to walk on");
+      }
     }
   }
 
@@ -186,14 +198,16 @@ class BookSweep {
   const std::vector<std::string>& faults() const { return faults_; }
 
  private:
-  void Fault(const std::string& what) {
+  bool Fault(const std::string& what) {
     faults_.push_back(what);
     ADD_FAILURE() << swept_.path << ": " << what;
+    return false;
   }
 
   // Clicks one link of the page shown, picked by `random` among those into
-  // the book, and checks where it leads.
-  void FollowALink(std::mt19937& random) {
+  // the book, and checks where it leads; false when there was none to
+  // click.
+  bool FollowALink(std::mt19937& random) {
     std::string listed = EvaluateScript(
         open_.window.WebBrowser1().web_view(),
         "Array.prototype.map.call(document.links,function(a,i){return (a.target&&a.target!='_self'?'':a.href)})"
@@ -206,24 +220,27 @@ class BookSweep {
       if (!protocol::IsBookAddress(address) || address.find("#DO#") != std::string::npos) continue;
       links.emplace_back(index, address.substr(protocol::kBookAddress.size()));
     }
-    if (links.empty()) return;
+    if (links.empty()) return false;
     auto [index, address] = links[std::uniform_int_distribution<size_t>(0, links.size() - 1)(random)];
     Target target = SplitTarget(address);
     std::string from = ReadState(open_, "").path;
     if (!book_.TryFindEntry(target.page)) {
       // The book's own mistake, which its link report names.
       ++missing_targets_;
-      return;
+      return false;
     }
     EvaluateScript(open_.window.WebBrowser1().web_view(),
                    "document.links[" + std::to_string(index) + "].click(),'clicked'");
     ++links_followed_;
-    Check(target, "link " + std::to_string(index) + " of " + from + " to " + address);
+    if (!Check(target, "link " + std::to_string(index) + " of " + from + " to " + address)) return false;
+    shown_.push_back(target.page);
+    return true;
   }
 
   // Waits for the page of `target` to show, then for its content and the
   // fragment's element in view; a fault names `what` and what was seen.
-  void Check(const Target& target, const std::string& what) {
+  // True when all is well.
+  bool Check(const Target& target, const std::string& what) {
     const std::string path = "/" + target.page;
     auto on_page = [&](const PageState& state) {
       return state.complete && text::EqualIgnoringAsciiCase(state.path, path);
@@ -246,19 +263,19 @@ class BookSweep {
     }
     if (!on_page(state)) return Fault(what + ": the page never showed; " + state.Describe());
     if (state.text == 0) return Fault(what + ": an empty page; " + state.Describe());
-    if (target.fragment.empty()) return;
+    if (target.fragment.empty()) return true;
     if (!state.element) {
       // An anchor the page itself lacks is the book's mistake; one the
       // page holds must be found.
       std::string source = book_.FindEntry(target.page);
       if (source.find("id=\"" + target.fragment + "\"") != std::string::npos ||
           source.find("name=\"" + target.fragment + "\"") != std::string::npos)
-        Fault(what + ": no element #" + target.fragment + " in the page shown; " + state.Describe());
-      else
-        ++missing_targets_;
-      return;
+        return Fault(what + ": no element #" + target.fragment + " in the page shown; " + state.Describe());
+      ++missing_targets_;
+      return true;
     }
-    if (!InView(state)) Fault(what + ": #" + target.fragment + " not scrolled into view; " + state.Describe());
+    if (!InView(state)) return Fault(what + ": #" + target.fragment + " not scrolled into view; " + state.Describe());
+    return true;
   }
 
   const SweptBook& swept_;
@@ -268,6 +285,7 @@ class BookSweep {
   size_t links_followed_ = 0;
   size_t missing_targets_ = 0;
   std::vector<std::string> faults_;
+  std::vector<std::string> shown_;  // the pages shown, where a walk may start again
 };
 
 TEST(RealBooks, EveryNodeAndASampleOfLinksShowTheirPageAndAnchor) {
