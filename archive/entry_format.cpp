@@ -1,5 +1,7 @@
 #include "archive/entry_format.h"
 
+#include "text/ascii.h"
+
 namespace onebook::archive {
 
 std::string EntryHead(std::string_view name) {
@@ -19,6 +21,13 @@ std::string_view EntryExtension(std::string_view name) {
   if (dot == std::string_view::npos) return {};
   if (name.find_first_of("\\:", dot) != std::string_view::npos) return {};
   return name.substr(dot);
+}
+
+bool IsWebPageName(std::string_view name) {
+  const std::string_view extension = EntryExtension(name);
+  for (std::string_view page : {".HTM", ".HTML", ".XHTML", ".XHT"})
+    if (text::EqualIgnoringAsciiCase(extension, page)) return true;
+  return false;
 }
 
 }  // namespace onebook::archive

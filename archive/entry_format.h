@@ -45,6 +45,13 @@ std::string EntryTail(std::string_view name);
 // ":" follows that "."; empty when there is none.
 std::string_view EntryExtension(std::string_view name);
 
+// Whether `name` is a web page's, shown by the web view as a document: its
+// extension, ASCII letters in any case, is ".HTM", ".HTML", ".XHTML" or
+// ".XHT". The one rule for telling pages from other files, wherever the
+// viewer and the builder do: the search, the words around a hit, the link
+// report.
+bool IsWebPageName(std::string_view name);
+
 // Internal entries carry viewer data and never reach the disk.
 inline constexpr std::string_view kInternalExtension = ".MRVC";
 inline bool IsInternalEntry(std::string_view name) {

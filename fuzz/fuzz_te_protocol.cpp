@@ -15,6 +15,7 @@
 #include "fuzz/fuzz_support.h"
 #include "protocol/address_lookup.h"
 #include "protocol/internet_session.h"
+#include "protocol/notice_page.h"
 #include "protocol/te_protocol.h"
 
 namespace onebook::fuzzing {
@@ -104,7 +105,10 @@ void CheckPage(std::string_view address, std::string_view page) {
     lookup_failed = true;
   }
   if (!lookup_failed) {
-    FUZZ_CHECK(page == expected.value_or(""));
+    // No entry of any name: the notice naming the last one, unless that is
+    // empty (the book's address alone).
+    bool missing = !expected && !names.back().empty();
+    FUZZ_CHECK(page == (missing ? MissingPageNotice(names.back()) : expected.value_or("")));
     return;
   }
   // The error page's markup is its own: the name is escaped into it.
@@ -142,7 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(started == S_OK);
   FUZZ_CHECK(protocol->url() == address);
   FUZZ_CHECK(sink->data_reports == 1 && sink->results == 1 && !sink->reported_data_after_result);
-  FUZZ_CHECK(sink->last_flags == kWholePageFlags && sink->last_result == S_OK);
+  FUZZ_CHECK(sink->last_flags == kWholePageFlags);
+  FUZZ_CHECK(sink->last_result == (protocol->entry_missing() ? INET_E_OBJECT_NOT_FOUND : S_OK));
   FUZZ_CHECK(sink->last_progress == protocol->total_size());
   FUZZ_CHECK(sink->last_progress_max == protocol->total_size());
 
@@ -162,6 +167,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InternetSession session;
   FUZZ_CHECK(session.RegisterNameSpace(std::make_shared<ProtocolFactory>(SmallBook()), "http") == S_OK);
   std::optional<ServedPage> served = ServeRequest(session, address);
-  FUZZ_CHECK(served && served->bytes == page);
+  FUZZ_CHECK(served && served->bytes == page && served->missing == protocol->entry_missing());
   return 0;
 }

@@ -97,7 +97,18 @@ OpenTarget ResolveOpenArgument(std::string_view decoded_argument, const OpenPlac
   for (char& c : argument)
     if (c == '\\') c = '/';
   if (argument.front() != '/') argument = text::JoinPath(places.current_folder.empty() ? "/" : places.current_folder, argument);
-  return {OpenTarget::Kind::kFile, platform::ResolvePathIgnoringCase(argument)};
+  std::string path = platform::ResolvePathIgnoringCase(argument);
+  // A place in a page ("MANUAL.HTM#PART") is no part of its file's name:
+  // when no file has the whole name, the file before the "#" is opened, at
+  // that place.
+  const std::size_t place = argument.find('#');
+  if (place != std::string::npos && !platform::ExistsAsWritten(path)) {
+    std::string file = platform::ResolvePathIgnoringCase(argument.substr(0, place));
+    if (platform::ExistsAsWritten(file))
+      return {OpenTarget::Kind::kAddress, std::string(archive::kFileScheme) + text::PercentEncodePath(file) + "#" +
+                                              text::PercentEncodePath(argument.substr(place + 1))};
+  }
+  return {OpenTarget::Kind::kFile, path};
 }
 
 }  // namespace onebook::navigation

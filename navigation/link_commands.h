@@ -93,7 +93,9 @@ std::string ReplaceDrivePlaceholders(std::string_view argument, const OpenPlaces
 // with only its scheme lower-cased, since desktops look handlers up by the
 // lower-case scheme; anything else is a path whose backslashes are folder
 // separators, made absolute against the current folder and resolved with
-// platform::ResolvePathIgnoringCase.
+// platform::ResolvePathIgnoringCase. A path whose file is missing but for
+// a "#" and what follows (a place in a page) is that file's file://
+// address, with the place as its fragment.
 OpenTarget ResolveOpenArgument(std::string_view decoded_argument, const OpenPlaces& places);
 
 }  // namespace onebook::navigation

@@ -56,5 +56,11 @@ auto FindUnderEntryNames(std::string_view written, Find&& find) -> decltype(find
 // means no file.
 std::optional<std::string> RealCaseAddress(std::string_view folder_address, std::string_view address);
 
+// Book-folder mode. For a file:// `address` under `folder_address` that
+// names no file of the folder, as written or under any of the names above
+// in any letter case: the page's name (the last of the names above), for
+// the notice that the book holds no such page. Nothing when the address is
+// outside the folder, is the folder's own, or names a file.
+std::optional<std::string> MissingFolderPage(std::string_view folder_address, std::string_view address);
 
 }  // namespace onebook::protocol

@@ -11,15 +11,19 @@ namespace onebook::protocol {
 namespace {
 
 
-// Keeps only what the read loop needs: the size the page will have.
+// Keeps only what the read loop needs: the size the page will have, and
+// whether the book holds it.
 class PageSizeSink final : public IInternetProtocolSink {
  public:
   void ReportData(BindStatusFlags, std::uint64_t, std::uint64_t progress_max) noexcept override {
     page_size = progress_max;
   }
-  void ReportResult(HResult, std::uint32_t, std::string_view) noexcept override {}
+  void ReportResult(HResult result, std::uint32_t, std::string_view) noexcept override {
+    missing = result == INET_E_OBJECT_NOT_FOUND;
+  }
 
   std::uint64_t page_size = 0;
+  bool missing = false;
 };
 
 }  // namespace
@@ -82,6 +86,7 @@ std::optional<ServedPage> ServeRequest(const InternetSession& session, std::stri
     if (result != S_OK || count == 0) break;
   }
   protocol->Terminate();
+  page.missing = sink->missing;
   return page;
 }
 

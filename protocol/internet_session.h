@@ -54,6 +54,9 @@ class InternetSession {
 // One page served from the book.
 struct ServedPage {
   std::string bytes;
+  // The book holds no page of the address's names: `bytes` is the page
+  // saying so, to be answered with kNotFoundStatus.
+  bool missing = false;
 };
 
 // The whole request for the glue: start, read everything, terminate.

@@ -22,6 +22,10 @@ inline constexpr HResult S_FALSE = 1;
 inline constexpr HResult E_NOTIMPL = static_cast<HResult>(0x80004001u);
 inline constexpr HResult E_INVALIDARG = static_cast<HResult>(0x80070057u);
 inline constexpr HResult INET_E_USE_DEFAULT_PROTOCOLHANDLER = static_cast<HResult>(0x800C0011u);
+inline constexpr HResult INET_E_OBJECT_NOT_FOUND = static_cast<HResult>(0x800C0006u);
+
+// The HTTP status a request for a page the book does not hold ends with.
+inline constexpr std::uint32_t kNotFoundStatus = 404;
 
 constexpr bool Failed(HResult result) { return result < 0; }
 

@@ -6,9 +6,12 @@
 #include "archive/entry_format.h"
 #include "archive/zlib_codec.h"
 #include "protocol/address_lookup.h"
+#include "protocol/notice_page.h"
 #include "text/ascii.h"
 
 namespace onebook::protocol {
+
+using text::UpperCaseAscii;
 
 std::string_view EntryTextOf(std::string_view address) {
   // The name follows "ebook" and the slash after it. Only a lower-case
@@ -31,59 +34,53 @@ HResult TeProtocol::Start(std::string_view address,
   // has succeeded before the first Read.
   if (FSink) {
     FSink->ReportData(kWholePageFlags, FTotalSize, FTotalSize);
-    FSink->ReportResult(S_OK, 0, {});
+    if (entry_missing_)
+      FSink->ReportResult(INET_E_OBJECT_NOT_FOUND, kNotFoundStatus, {});
+    else
+      FSink->ReportResult(S_OK, 0, {});
   }
   return S_OK;
+}
+
+template <typename MakePage>
+void TeProtocol::ServeNotice(MakePage make_page) noexcept {
+  try {
+    FDataStream = std::make_unique<MemoryStream>(make_page());
+  } catch (...) {
+    // Out of memory even for a few hundred bytes: an empty page is all
+    // that is left to serve.
+    FDataStream.reset();
+  }
 }
 
 void TeProtocol::LoadPage(std::string_view address) noexcept {
   FDataStream.reset();
   FTotalSize = 0;
+  entry_missing_ = false;
   std::string name;
   // A damaged entry must not break the request: the reader gets a page
   // that says what went wrong in place of the one asked for.
   try {
     FUrl.assign(address);
     std::optional<std::string> page = FindUnderEntryNames(EntryTextOf(FUrl), [&](const std::string& tried) {
-      name = tried;  // the one a failure names
+      name = tried;  // the last one tried: the name as the reader would write it
       return lookup_(tried);
     });
-    // No entry of any of its names: an empty page, as for an empty entry.
-    FDataStream = std::make_unique<MemoryStream>(page ? std::move(*page) : std::string());
+    if (page || name.empty()) {
+      // The book's address alone names no page: an empty one, as ever.
+      FDataStream = std::make_unique<MemoryStream>(page ? std::move(*page) : std::string());
+    } else {
+      entry_missing_ = true;
+      ServeNotice([&] { return MissingPageNotice(name); });
+    }
   } catch (const archive::EZLibError& error) {
-    ServeErrorPage(name, "cannot be inflated", "zlib", error.what());
+    ServeNotice([&] { return UnreadableEntryNotice(UpperCaseAscii(name), "cannot be inflated", "zlib", error.what()); });
   } catch (const std::exception& error) {
-    ServeErrorPage(name, "cannot be read", "", error.what());
+    ServeNotice([&] { return UnreadableEntryNotice(UpperCaseAscii(name), "cannot be read", "", error.what()); });
   } catch (...) {
-    ServeErrorPage(name, "cannot be read", "", "");
+    ServeNotice([&] { return UnreadableEntryNotice(UpperCaseAscii(name), "cannot be read", "", ""); });
   }
   FTotalSize = FDataStream ? FDataStream->size() : 0;
-}
-
-void TeProtocol::ServeErrorPage(std::string_view name, std::string_view problem,
-                                std::string_view source, std::string_view detail) noexcept {
-  try {
-    std::string page =
-        "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>Page cannot be shown</title>"
-        "</head>\n<body><h1>Page cannot be shown</h1>\n<p>The book's entry \"";
-    // Entry names are bytes of the book's choosing; none of them may turn
-    // into markup on the error page.
-    page += text::EscapeHtml(text::UpperCaseAscii(name));
-    page += "\" ";
-    page += problem;
-    if (!detail.empty()) {
-      page += " (";
-      if (!source.empty()) page.append(source).append(": ");
-      page += text::EscapeHtml(detail);
-      page += ")";
-    }
-    page += ".</p></body></html>\n";
-    FDataStream = std::make_unique<MemoryStream>(std::move(page));
-  } catch (...) {
-    // Out of memory even for a few hundred bytes: an empty page is all
-    // that is left to serve.
-    FDataStream.reset();
-  }
 }
 
 HResult TeProtocol::Read(void* buffer, std::size_t wanted, std::size_t* read_count) noexcept {

@@ -59,8 +59,11 @@ class TeProtocol {
   // sink untouched. Otherwise keeps the address and the sink, loads the
   // page (the entry found under the first of the address's names that
   // names one), reports all of it to the sink (kWholePageFlags, size of size,
-  // then S_OK) and returns S_OK. A missing entry is served as an empty page;
-  // an entry that cannot be inflated as a short error page. A null sink is
+  // then S_OK) and returns S_OK. A name no entry has is answered with a
+  // short page saying so (MissingPageNotice), and the request ends with
+  // INET_E_OBJECT_NOT_FOUND and kNotFoundStatus instead of S_OK; the empty
+  // name (the book's address alone) with an empty page. An entry that
+  // cannot be inflated is served as a short error page. A null sink is
   // allowed and simply not called.
   HResult Start(std::string_view address, std::shared_ptr<IInternetProtocolSink> sink) noexcept;
 
@@ -93,13 +96,14 @@ class TeProtocol {
   std::uint64_t total_size() const { return FTotalSize; }
   const std::shared_ptr<IInternetProtocolSink>& sink() const { return FSink; }
   const MemoryStream* data_stream() const { return FDataStream.get(); }
+  // The book holds no entry of the address's names: the page is the notice.
+  bool entry_missing() const { return entry_missing_; }
 
  private:
   void LoadPage(std::string_view address) noexcept;
-  // Serves a short page saying that the entry `name` `problem`, with the
-  // error's text `detail` as `source` gave it.
-  void ServeErrorPage(std::string_view name, std::string_view problem, std::string_view source,
-                      std::string_view detail) noexcept;
+  // Serves `make_page()`; an empty page when even that fails.
+  template <typename MakePage>
+  void ServeNotice(MakePage make_page) noexcept;
 
   EntryLookup lookup_;
   std::string FUrl;
@@ -109,6 +113,7 @@ class TeProtocol {
   std::uint64_t FTotalSize = 0;
   std::shared_ptr<IInternetProtocolSink> FSink;
   std::unique_ptr<MemoryStream> FDataStream;
+  bool entry_missing_ = false;
 };
 
 // Makes a new TeProtocol for every request, each reading the same book.

@@ -131,8 +131,8 @@ std::string PageText(std::string_view page) {
 }
 
 std::string ReadableText(std::string_view page, std::string_view name) {
-  if (text::EqualIgnoringAsciiCase(archive::EntryExtension(name), ".txt")) return text::CollapseWhiteSpace(page);
-  return PageText(page);
+  if (archive::IsWebPageName(name)) return PageText(page);
+  return text::CollapseWhiteSpace(page);
 }
 
 HitContext TextAroundFirstHit(std::string_view text, std::string_view query, size_t width) {

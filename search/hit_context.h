@@ -15,8 +15,9 @@ namespace onebook::search {
 // blank.
 std::string PageText(std::string_view page);
 
-// The text a reader sees of the entry `name`: PageText for a web page; a
-// plain-text page (".TXT") is shown as written, its white space collapsed.
+// The text a reader sees of the entry `name`: PageText for a web page
+// (archive::IsWebPageName); a plain-text page is shown as written, its
+// white space collapsed.
 std::string ReadableText(std::string_view page, std::string_view name);
 
 struct HitContext {

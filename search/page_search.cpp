@@ -5,6 +5,7 @@
 
 #include "archive/entry_format.h"
 #include "search/query_finder.h"
+#include "text/character_references.h"
 #include "text/ascii.h"
 
 namespace onebook::search {
@@ -71,8 +72,7 @@ std::string NormalizeQuery(std::string_view typed) {
 }
 
 bool IsSearchablePage(std::string_view name) {
-  std::string_view extension = archive::EntryExtension(name);
-  return extension == ".HTM" || extension == ".HTML" || extension == ".TXT";
+  return archive::IsWebPageName(name) || archive::EntryExtension(name) == kPlainTextExtension;
 }
 
 std::string PageCaption(std::string_view page, std::string_view name) {
@@ -87,6 +87,11 @@ std::string PageCaption(std::string_view page, std::string_view name) {
   if (length <= 0) return {};
   auto first = static_cast<size_t>(open + 6);
   return std::string(text::TrimControlAndBlank(page.substr(first, static_cast<size_t>(length))));
+}
+
+std::string ShownCaption(const PageMatch& match, const settings::BookTextEncoding& encoding) {
+  std::string caption = encoding.ToDisplay(match.caption);
+  return match.caption == match.name ? caption : text::DecodeCharacterReferences(caption);
 }
 
 void SearchAllPages(const archive::BookImage& book, std::string_view query,

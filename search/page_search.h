@@ -13,6 +13,7 @@
 
 #include "archive/book_image.h"
 #include "search/search_index.h"
+#include "settings/text_encoding.h"
 
 namespace onebook::search {
 
@@ -26,13 +27,23 @@ struct PageMatch {
 // search at all.
 std::string NormalizeQuery(std::string_view typed);
 
-// Only these are searched: the name's extension, exactly, in capitals.
+// A plain-text page's extension, as stored.
+inline constexpr std::string_view kPlainTextExtension = ".TXT";
+
+// Only these are searched: web pages (archive::IsWebPageName) and plain-text
+// pages.
 bool IsSearchablePage(std::string_view name);
 
 // The caption a matching page is listed under: the bytes between the first
 // "<title>" and the first "</title>" (found without regard to A-Z case),
 // trimmed; the entry name when there is no "</title>".
 std::string PageCaption(std::string_view page, std::string_view name);
+
+// How a result is listed, in the panel and by `onebook search`: its
+// caption as the reader sees it, in UTF-8, character references decoded. A
+// page without a title is listed under its entry name, which is no HTML and
+// is shown as it is.
+std::string ShownCaption(const PageMatch& match, const settings::BookTextEncoding& encoding);
 
 // What one search learns about the book's pages, kept for the next: the
 // book's search index, loaded once; each page's caption, and its lower-cased text while the texts kept stay within

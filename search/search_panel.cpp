@@ -47,14 +47,6 @@ class AtScopeExit {
   Action action_;
 };
 
-// How a result is listed: its title as the reader sees it, character
-// references decoded. A page without a title is listed under its entry
-// name, which is no HTML and is shown as it is.
-std::string ResultCaption(const PageMatch& match, const settings::BookTextEncoding& encoding) {
-  std::string caption = encoding.ToDisplay(match.caption);
-  return match.caption == match.name ? caption : text::DecodeCharacterReferences(caption);
-}
-
 void SetWindowCursor(Gtk::Window& window, std::optional<Gdk::CursorType> cursor) {
   Glib::RefPtr<Gdk::Window> gdk_window = window.get_window();
   if (!gdk_window) return;
@@ -252,7 +244,7 @@ void SearchPanel::Button1Click() {
     try {
       SearchAllPages(
           book_, query,
-          [this](const PageMatch& match) { AppendResult(ResultCaption(match, encoding_), match.name); },
+          [this](const PageMatch& match) { AppendResult(ShownCaption(match, encoding_), match.name); },
           [window] {
             HandlePendingEvents();
             if (window != nullptr && !window->get_visible()) throw SearchAbandoned{};

@@ -22,24 +22,27 @@ class LinkChecker {
       if (!archive::IsInternalEntry(entry.name)) names_.insert(entry.name);
   }
 
-  // Whether `reference`, made by the file `from_path`, is broken: whether
-  // none of the names the viewer looks its address up under names a file.
-  bool IsBroken(std::string_view from_path, std::string_view reference) const {
-    if (navigation::IsCommandAddress(reference)) return false;
-    if (ResolveReference(from_path, reference).kind == ReferenceTarget::Kind::kNotChecked) return false;
-    // The fragment never reaches the viewer; the query does, and is part of
-    // the name it tries first.
+  // Reports `reference`, made by the file `page` (`from_path` in the book),
+  // when none of the names the viewer looks its address up under names a
+  // file.
+  void Check(const std::string& page, std::string_view from_path, std::string_view reference) {
+    if (navigation::IsCommandAddress(reference)) return;
+    ReferenceTarget target = ResolveReference(from_path, reference);
+    if (target.kind == ReferenceTarget::Kind::kNotChecked) return;
     std::string_view written = text::TrimControlAndBlank(reference);
-    written = written.substr(0, written.find('#'));
     for (const std::string& name : protocol::EntryNamesToTry(written)) {
       std::optional<std::string> path = ReferencedPath(from_path, name);
-      if (path && names_.count(text::UpperCaseAscii(*path)) != 0) return false;
+      if (path && names_.count(text::UpperCaseAscii(*path)) != 0) return;
     }
-    return true;
+    // A place in the page is no part of the file that is missing.
+    std::string without_fragment(written.substr(0, written.find('#')));
+    std::string file = target.kind == ReferenceTarget::Kind::kFile ? target.path : without_fragment;
+    Report({page, std::move(without_fragment), text::UpperCaseAscii(file)});
   }
 
-  void Report(std::string page, std::string target) {
-    if (reported_.insert({page, target}).second) found_.push_back({std::move(page), std::move(target)});
+  void Report(BrokenLink link) {
+    if (link.file.empty()) link.file = text::UpperCaseAscii(link.target);
+    if (reported_.insert({link.page, link.file}).second) found_.push_back(std::move(link));
   }
 
   std::vector<BrokenLink> Take() { return std::move(found_); }
@@ -47,7 +50,7 @@ class LinkChecker {
  private:
   std::set<std::string> names_;
   std::vector<BrokenLink> found_;
-  std::set<std::pair<std::string, std::string>> reported_;
+  std::set<std::pair<std::string, std::string>> reported_;  // page and file
 };
 
 const archive::PendingEntry* FindEntry(const SourceBook& book, std::string_view name) {
@@ -60,7 +63,7 @@ const archive::PendingEntry* FindEntry(const SourceBook& book, std::string_view 
 
 std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book) {
   LinkChecker checker(book);
-  for (const BrokenLink& link : book.broken_links) checker.Report(link.page, link.target);
+  for (const BrokenLink& link : book.broken_links) checker.Report(link);
 
   std::set<std::string> checked_pages;
   std::vector<const archive::PendingEntry*> pages;
@@ -71,7 +74,7 @@ std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book) {
     std::string source_name = book.SourceNameOf(page->name);
     checked_pages.insert(source_name);
     for (const std::string& reference : PageReferences(page->content(), PageKindOf(page->name)))
-      if (checker.IsBroken(source_name, reference)) checker.Report(source_name, reference);
+      checker.Check(source_name, source_name, reference);
   }
 
   // A contents tree read from one of the pages (an EPUB's navigation
@@ -82,17 +85,26 @@ std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book) {
     tree.LoadFromBytes(contents_entry->content());
     contents::ForEachNodeInContentsOrder(tree, [&](size_t, const contents::ContentsNode& node) {
       std::string_view page = contents::PageNameForAddress(node).value_or("");
-      if (!page.empty() && checker.IsBroken("", page)) checker.Report(book.contents_origin, std::string(page));
+      if (!page.empty()) checker.Check(book.contents_origin, "", page);
     });
   }
 
   if (const archive::PendingEntry* settings_entry = FindEntry(book, archive::kSettingsEntry)) {
     std::string home = settings::ReadBookSettings(settings_entry->content()).HomePage;
-    if (!home.empty() && checker.IsBroken("", home)) checker.Report(book.settings_origin, home);
+    if (!home.empty()) checker.Check(book.settings_origin, "", home);
   }
   return checker.Take();
 }
 
 std::string DescribeBrokenLink(const BrokenLink& link) { return link.page + ": broken link to " + link.target; }
+
+std::string SummarizeBrokenLinks(const std::vector<BrokenLink>& links) {
+  std::set<std::string> files;
+  for (const BrokenLink& link : links) files.insert(link.file.empty() ? text::UpperCaseAscii(link.target) : link.file);
+  auto counted = [](size_t count, const char* noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+  };
+  return counted(links.size(), "broken link") + " to " + counted(files.size(), "file");
+}
 
 }  // namespace onebook::sources

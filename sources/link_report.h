@@ -18,13 +18,19 @@
 namespace onebook::sources {
 
 // The broken links, those the reader found first, then page by page in
-// entry name order, each page's in the order they stand (a repeated one
-// once), then the contents tree's and the home page. Reads every page and
+// entry name order, each page's in the order they stand, then the contents
+// tree's and the home page. One per page and missing file: the first
+// reference of a page to a file stands for every other (to other places in
+// it, in another letter case, with another query). Reads every page and
 // style sheet, and the settings and contents entries, through their
 // content functions.
 std::vector<BrokenLink> FindBrokenLinks(const SourceBook& book);
 
 // "PAGE: broken link to TARGET".
 std::string DescribeBrokenLink(const BrokenLink& link);
+
+// "N broken links to M files": the links, and the missing files they lead
+// to ("1 broken link to 1 file" for one).
+std::string SummarizeBrokenLinks(const std::vector<BrokenLink>& links);
 
 }  // namespace onebook::sources

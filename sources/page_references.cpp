@@ -92,9 +92,10 @@ void MarkupReferences(std::string_view markup, std::vector<std::string>& out) {
 }  // namespace
 
 PageKind PageKindOf(std::string_view name) {
+  // Pages with server-side includes come along from web sites; their
+  // references are read like any page's.
   std::string extension = text::UpperCaseAscii(archive::EntryExtension(name));
-  for (std::string_view markup : {".HTM", ".HTML", ".XHTML", ".XHT", ".SHTML"})
-    if (extension == markup) return PageKind::kMarkup;
+  if (archive::IsWebPageName(name) || extension == ".SHTML") return PageKind::kMarkup;
   return extension == ".CSS" ? PageKind::kStyleSheet : PageKind::kOther;
 }
 

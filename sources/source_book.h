@@ -22,7 +22,10 @@ class SourceError : public std::runtime_error {
 // A reference that names no file of the book: "PAGE: broken link to TARGET".
 struct BrokenLink {
   std::string page;    // the file that makes the reference, as the source names it
-  std::string target;  // the reference as written there
+  std::string target;  // the reference as written there, without its fragment
+  // The file missing, as the book would hold it; the links of one page to
+  // one file are one broken link. Empty: the target, letter case aside.
+  std::string file = {};
   bool operator==(const BrokenLink&) const = default;
 };
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "tests/support/test_support.h"
+#include "text/address_text.h"
 #include "text/ascii.h"
 
 namespace onebook::navigation {
@@ -180,6 +181,31 @@ TEST(OpenCommandTarget, UpperCasedNamesFindTheFilesOnDiskComponentByComponent) {
     ASSERT_EQ(chmod((root + "/Docs").c_str(), 0), 0);
     EXPECT_EQ(platform::ResolvePathIgnoringCase(root + "/Docs/SUB"), root + "/Docs/SUB");
     chmod((root + "/Docs").c_str(), 0700);
+  }
+}
+
+TEST(OpenCommandTarget, APlaceInAPageIsNoPartOfItsFilesName) {
+  testing::TemporaryFolder folder;
+  const std::string& root = folder.path();
+  testing::WriteTestFile(root + "/docs/Manual.htm", "x");
+  testing::WriteTestFile(root + "/docs/C#.txt", "x");
+  OpenPlaces places{root, "/", root + "/docs"};
+  const std::string address = "file://" + text::PercentEncodePath(root + "/docs/Manual.htm");
+  struct Case {
+    std::string argument;
+    OpenTarget::Kind kind;
+    std::string value;
+  } cases[] = {
+      {"MANUAL.HTM#PART", OpenTarget::Kind::kAddress, address + "#PART"},
+      {"MANUAL.HTM#PART TWO", OpenTarget::Kind::kAddress, address + "#PART%20TWO"},
+      // A file that has the "#" in its name is that file.
+      {"C#.TXT", OpenTarget::Kind::kFile, root + "/docs/C#.txt"},
+      {"GONE.HTM#PART", OpenTarget::Kind::kFile, root + "/docs/GONE.HTM#PART"},
+  };
+  for (const Case& c : cases) {
+    OpenTarget target = ResolveOpenArgument(c.argument, places);
+    EXPECT_EQ(target.kind, c.kind) << c.argument;
+    EXPECT_EQ(target.value, c.value) << c.argument;
   }
 }
 

@@ -68,6 +68,30 @@ TEST(LinkReport, ReportsEveryKindOfBrokenReferenceOnce) {
                 "contents.txt: broken link to lost.htm", "book.ini: broken link to nohome.htm"}));
 }
 
+TEST(LinkReport, OneLinePerPageAndMissingFileWhateverThePlacesInIt) {
+  SourceBook book;
+  AddText(book, "a.htm",
+          "<a href=\"missing.htm#one\">1</a><a href=\"missing.htm#two\">2</a><a href=\"MISSING.HTM\">3</a>"
+          "<a href=\"missing.htm?v=1#x\">4</a><a href=\"sub/../missing.htm#y\">5</a>"
+          "<a href=\"a.htm#here\">fine</a><a href=\"sub/missing.htm#z\">another file</a>");
+  AddText(book, "b.htm", "<a href=\"missing.htm#three\">again, from another page</a>");
+  AddContents(book, {{0, "One", "gone.htm#x"}, {0, "Two", "gone.htm#y"}, {0, "Three", "a.htm#top"}});
+  book.contents_origin = "contents.txt";
+
+  std::vector<BrokenLink> links = FindBrokenLinks(book);
+  EXPECT_EQ(Described(links), (std::vector<std::string>{
+                                  "a.htm: broken link to missing.htm",
+                                  "a.htm: broken link to sub/missing.htm",
+                                  "b.htm: broken link to missing.htm",
+                                  "contents.txt: broken link to gone.htm",
+                              }));
+  EXPECT_EQ(SummarizeBrokenLinks(links), "4 broken links to 3 files");
+  links.resize(1);
+  EXPECT_EQ(SummarizeBrokenLinks(links), "1 broken link to 1 file");
+  // Those the reader found, named by their target alone.
+  EXPECT_EQ(SummarizeBrokenLinks({{"p.hhp", "Gone.htm"}, {"q.hhp", "GONE.HTM"}}), "2 broken links to 1 file");
+}
+
 TEST(LinkReport, ContentsReadFromAPageAreCheckedWithThatPage) {
   SourceBook book;
   AddText(book, "OEBPS/nav.xhtml", "<nav><ol><li><a href=\"gone.xhtml\">Gone</a></li></ol></nav>");

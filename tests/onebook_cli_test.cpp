@@ -122,7 +122,7 @@ class OnebookCommand : public ::testing::Test {
     WriteTestFile(book_, testing::Book({
         {"XSE1.MRVC", "[cSettings]\r\nDATA=01\r\n[cInfo]\r\ntitle=  Tab\there \r\n"},
         {"1.HTM", "no title, the word needle"},
-        {"2.HTM", "<title>Second\tpage</title> NEEDLE"},
+        {"2.HTM", "<title>Second\tpage &#8212; &lt;2&gt;</title> NEEDLE"},
         {"EMPTY.TXT", ""},
         {"BACK\\SLASH.HTM", "x"},
     }) + testing::RawEntry("BROKEN.HTM", "\x78\x9c\xff\xff") + testing::Entry("Z.HTM", "needle"));
@@ -138,7 +138,7 @@ TEST_F(OnebookCommand, ListCatAndEscapes) {
 
   Outcome cat = RunOnebook({"cat", book_, "2.htm"});
   EXPECT_EQ(cat.status, 0);
-  EXPECT_EQ(cat.out, "<title>Second\tpage</title> NEEDLE");
+  EXPECT_EQ(cat.out, "<title>Second\tpage &#8212; &lt;2&gt;</title> NEEDLE");
   EXPECT_EQ(RunOnebook({"cat", book_, "EMPTY.TXT"}).status, 0);
 
   Outcome missing = RunOnebook({"cat", book_, "NOPE.HTM"});
@@ -153,7 +153,8 @@ TEST_F(OnebookCommand, ListCatAndEscapes) {
 TEST_F(OnebookCommand, SearchListsMatchesThenStopsAtADamagedPage) {
   Outcome search = RunOnebook({"search", book_, "  Needle "});
   EXPECT_EQ(search.status, 1);
-  EXPECT_EQ(search.out, "1.HTM\t1.HTM\n2.HTM\tSecond\\tpage\n");
+  // Captions as the search panel shows them: character references decoded.
+  EXPECT_EQ(search.out, "1.HTM\t1.HTM\n2.HTM\tSecond\\tpage \u2014 <2>\n");
   EXPECT_NE(search.err.find("data error"), std::string::npos);
   Outcome blank = RunOnebook({"search", book_, "   "});
   EXPECT_EQ(blank.status, 0);
@@ -447,7 +448,7 @@ TEST(OnebookBuild, TakesAnHtmlHelpProjectOrAnEpub) {
   std::string first = platform::ReadWholeFile(book);
   build = Build(folder, folder.path() + "/book.epub");
   ASSERT_EQ(build.status, 0) << build.err;
-  EXPECT_EQ(build.err, "t/c.xhtml: broken link to missing.xhtml\n");
+  EXPECT_EQ(build.err, "t/c.xhtml: broken link to missing.xhtml\n1 broken link to 1 file\n");
   EXPECT_EQ(RunOnebook({"toc", book}).out, "0\tC\tt/c.xhtml\n");
   EXPECT_EQ(RunOnebook({"list", book}).out, "NAV.XHTML\nT/C.XHTML\nXSE1.MRVC\nXTOC.MRVC\n");
   std::string epub_book = platform::ReadWholeFile(book);
@@ -459,10 +460,15 @@ TEST(OnebookBuild, TakesAnHtmlHelpProjectOrAnEpub) {
 TEST(OnebookBuild, ReportsBrokenLinksAndStrictWritesNothing) {
   TemporaryFolder folder;
   std::string source = folder.path() + "/src";
-  WriteTestFile(source + "/index.htm", "<a href=\"Other.HTM#top\">fine</a> <img src=\"pics/gone.png\">");
+  WriteTestFile(source + "/index.htm",
+                "<a href=\"Other.HTM#top\">fine</a> <img src=\"pics/gone.png\"> <a href=\"start.htm#a\">s</a>"
+                "<a href=\"start.htm#b\">s</a>");
   WriteTestFile(source + "/other.htm", "<a href=\"#DO#EXIT#\">close</a>");
   WriteTestFile(source + "/book.ini", "[cSettings]\nhome=start.htm\n");
-  const std::string report = "index.htm: broken link to pics/gone.png\nbook.ini: broken link to start.htm\n";
+  // One line for each page and file it misses, whatever the places in it.
+  const std::string report =
+      "index.htm: broken link to pics/gone.png\nindex.htm: broken link to start.htm\n"
+      "book.ini: broken link to start.htm\n3 broken links to 2 files\n";
 
   Outcome build = Build(folder, source);
   EXPECT_EQ(build.status, 0);
@@ -471,7 +477,7 @@ TEST(OnebookBuild, ReportsBrokenLinksAndStrictWritesNothing) {
 
   build = Build(folder, source, {"--strict"});
   EXPECT_EQ(build.status, 1);
-  EXPECT_EQ(build.err, report + "onebook: 2 broken links; nothing written (--strict)\n");
+  EXPECT_EQ(build.err, report + "onebook: 3 broken links; nothing written (--strict)\n");
   EXPECT_EQ(platform::ReadWholeFile(folder.path() + "/book"), written);
 
   WriteTestFile(source + "/pics/gone.png", "png");

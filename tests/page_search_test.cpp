@@ -43,12 +43,17 @@ TEST(PageSearch, OnlyPageEntriesAreSearchedInArchiveOrder) {
       {"DIR.HTM\\NOEXT", "needle"},
       {"NOTES.TXT", "needle"},
       {"low.htm", "needle"},  // found by the scan, but the lookup upper-cases it
+      {"OEBPS/CH1.XHTML", "<?xml version=\"1.0\"?><html><head><title>Ch 1</title></head>needle</html>"},
+      {"CH2.XHT", "needle"},
+      {"CH3.XHTM", "needle"},
   }));
   auto matches = Search(book, "NeEdLe");
-  EXPECT_EQ(Names(matches), (std::vector<std::string>{"1.HTM", "2.HTM", "DIR\\X.HTML", "NOTES.TXT"}));
+  EXPECT_EQ(Names(matches), (std::vector<std::string>{"1.HTM", "2.HTM", "DIR\\X.HTML", "NOTES.TXT",
+                                                      "OEBPS/CH1.XHTML", "CH2.XHT"}));
   EXPECT_EQ(matches[0].caption, "1.HTM");
   EXPECT_EQ(matches[1].caption, "Second");
   EXPECT_EQ(matches[2].caption, "Upper");
+  EXPECT_EQ(matches[4].caption, "Ch 1");
 }
 
 TEST(PageSearch, ARepeatedStartMarkerIsTheSamePageAndIsSearchedOnce) {

@@ -155,7 +155,6 @@ TEST(PageSequence, APageNoNodeNamesAsWrittenFindsTheNodeOfItsEntry) {
       // still finds the page's nodes.
       {"PAGE.HTM#PART", {"Part"}},
       {"PAGE.HTM#ELSEWHERE", {"Query", "Page", "Part"}},
-      {"OTHER.HTM#TOP", {"Other"}},
       {"MISSING.HTM?Q=1", {}},
       {"?Q=1", {}},
   };

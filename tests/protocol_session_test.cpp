@@ -5,6 +5,7 @@
 #include <string>
 
 #include "archive/book_image.h"
+#include "protocol/notice_page.h"
 #include "tests/support/test_support.h"
 
 namespace onebook::protocol {
@@ -16,7 +17,7 @@ struct CountingFactory {
       : book(archive::BookImage::FromBytes(testing::Book({{"INDEX.HTM", std::move(page)}}))),
         factory(std::make_shared<ProtocolFactory>([this](std::string_view name) {
           ++lookups;
-          return book.FindEntry(name);
+          return book.TryFindEntry(name);
         })) {}
   archive::BookImage book;
   int lookups = 0;
@@ -37,8 +38,13 @@ TEST(InternetSession, ServesOnlyWhileTheNameSpaceIsRegistered) {
   ASSERT_EQ(session.RegisterNameSpace(book.factory, "http"), S_OK);
   EXPECT_EQ(Served(session, "http://ebook/INDEX.HTM"), "home");
   EXPECT_EQ(Served(session, "HTTP://ebook/INDEX.HTM"), "home");
-  EXPECT_EQ(Served(session, "http://ebook/MISSING.HTM"), "");
-  EXPECT_EQ(book.lookups, 3);
+  // A page the book does not hold: the notice, marked as missing.
+  std::optional<ServedPage> missing = ServeRequest(session, "http://ebook/MISSING.HTM");
+  ASSERT_TRUE(missing);
+  EXPECT_TRUE(missing->missing);
+  EXPECT_EQ(missing->bytes, MissingPageNotice("MISSING.HTM"));
+  EXPECT_FALSE(ServeRequest(session, "http://ebook/INDEX.HTM")->missing);
+  EXPECT_EQ(book.lookups, 4);
 
   // Other hosts are declined by the handler, other schemes never reach it.
   for (const char* address : {"http://example.com/INDEX.HTM", "https://ebook/INDEX.HTM",
@@ -47,7 +53,7 @@ TEST(InternetSession, ServesOnlyWhileTheNameSpaceIsRegistered) {
     SCOPED_TRACE(address);
     EXPECT_EQ(Served(session, address), std::nullopt);
   }
-  EXPECT_EQ(book.lookups, 3);
+  EXPECT_EQ(book.lookups, 4);
 
   CountingFactory stranger("other");
   EXPECT_EQ(session.UnregisterNameSpace(stranger.factory, "http"), S_FALSE);

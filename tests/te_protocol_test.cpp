@@ -11,6 +11,7 @@
 #include "archive/book_image.h"
 #include "archive/zlib_codec.h"
 #include "protocol/content_type.h"
+#include "protocol/notice_page.h"
 #include "tests/support/test_support.h"
 
 namespace onebook::protocol {
@@ -41,6 +42,7 @@ std::string WholePageCall(size_t size) {
   return "ReportData 13 " + std::to_string(size) + " of " + std::to_string(size);
 }
 const std::string kSucceeded = "ReportResult 0 0 ''";
+const std::string kNotFound = "ReportResult " + std::to_string(INET_E_OBJECT_NOT_FOUND) + " 404 ''";
 
 // Reads the page in pieces of `piece` bytes until S_FALSE.
 std::string ReadAll(TeProtocol& protocol, size_t piece = 7) {
@@ -83,6 +85,9 @@ TEST(TeProtocolStart, ServesTheEntryTheAddressNames) {
   struct Case {
     std::string address;
     std::string page;
+    // The book holds no entry of the address's names: the notice naming
+    // this one is served instead, and the request ends as not found.
+    std::optional<std::string> missing = std::nullopt;
   };
   const std::vector<Case> cases = {
       {"http://ebook/INDEX.HTM", "<html>home</html>"},
@@ -91,15 +96,22 @@ TEST(TeProtocolStart, ServesTheEntryTheAddressNames) {
       {"Http://ebook/INDEX.HTM", "<html>home</html>"},
       // A capital host passes the prefix test, but the name comes after the
       // first lower-case "ebook", or from the sixth character.
-      {"http://EBOOK/INDEX.HTM", ""},
+      {"http://EBOOK/INDEX.HTM", "", "//EBOOK/INDEX.HTM"},
       {"http://EBOOK/ebook/INDEX.HTM", "<html>home</html>"},
       {"http://ebook/MY%20PAGE.HTM", "spaced"},
       {"http://ebook/A%2FB.HTM", "escaped name"},
       {"http://ebook/IMAGES/PIC.JPG", "\xff\xd8 picture"},
-      {"http://ebook/PHOTOS/TREE.JPG", ""},
-      {"http://ebook/", ""},
+      {"http://ebook/PHOTOS/TREE.JPG", "", "PHOTOS/TREE.JPG"},
+      {"http://ebook/", ""},  // no name, no page: empty, as ever
       {"http://ebook/EMPTY.HTM", ""},
-      {"http://ebook/MISSING.HTM", ""},
+      {"http://ebook/MISSING.HTM", "", "MISSING.HTM"},
+      // Named in the notice as the reader would write it: decoded, without
+      // query and fragment.
+      {"http://ebook/caf%C3%A9%20au%20lait.htm?v=1#top", "", "caf\xC3\xA9 au lait.htm"},
+      // A place in a page is no part of its name.
+      {"http://ebook/index.htm#part", "<html>home</html>"},
+      {"http://ebook/index.htm?x=1#part", "<html>home</html>"},
+      {"http://ebook/MISSING.HTM#INDEX.HTM", "", "MISSING.HTM"},
       // A name no entry has is tried again without its query and with every
       // escape decoded; a name some entry has, even an empty one, wins.
       {"http://ebook/INDEX.HTM?x=1", "<html>home</html>"},
@@ -114,9 +126,9 @@ TEST(TeProtocolStart, ServesTheEntryTheAddressNames) {
       {"http://ebook/A%2fB.HTM", "escaped name"},
       {"http://ebook/A%2FB%2EHTM", "slashed"},
       // Bad input finds nothing, as before.
-      {"http://ebook/%zz.htm", ""},
-      {"http://ebook/INDEX%00.HTM", ""},
-      {"http://ebook/%2E%2E/INDEX.HTM", ""},
+      {"http://ebook/%zz.htm", "", "%zz.htm"},
+      {"http://ebook/INDEX%00.HTM", "", "INDEX%00.HTM"},
+      {"http://ebook/%2E%2E/INDEX.HTM", "", "../INDEX.HTM"},
   };
   ProtocolFactory factory(TestBook());
   for (const Case& c : cases) {
@@ -125,10 +137,20 @@ TEST(TeProtocolStart, ServesTheEntryTheAddressNames) {
     auto protocol = factory.CreateInstance();
     EXPECT_EQ(protocol->Start(c.address, sink), S_OK);
     EXPECT_EQ(protocol->url(), c.address);
-    EXPECT_EQ(protocol->total_size(), c.page.size());
-    EXPECT_THAT(sink->calls, ElementsAre(WholePageCall(c.page.size()), kSucceeded));
-    EXPECT_EQ(ReadAll(*protocol), c.page);
+    const std::string page = c.missing ? MissingPageNotice(*c.missing) : c.page;
+    EXPECT_EQ(protocol->total_size(), page.size());
+    EXPECT_EQ(protocol->entry_missing(), c.missing.has_value());
+    EXPECT_THAT(sink->calls, ElementsAre(WholePageCall(page.size()), c.missing ? kNotFound : kSucceeded));
+    EXPECT_EQ(ReadAll(*protocol), page);
   }
+}
+
+TEST(MissingPageNotice, NamesThePageAsTextInAWholeDocument) {
+  const std::string notice = MissingPageNotice("<b>&\"x\".htm");
+  EXPECT_THAT(notice, HasSubstr("<meta charset=\"utf-8\">"));
+  EXPECT_THAT(notice, HasSubstr("This book holds no page named \"&lt;b&gt;&amp;&quot;x&quot;.htm\"."));
+  EXPECT_THAT(notice, Not(HasSubstr("<b>")));
+  EXPECT_TRUE(notice.ends_with("</html>\n"));
 }
 
 TEST(TeProtocolStart, LooksUpTheNamesAfterTheHostInTurn) {
@@ -203,8 +225,8 @@ TEST(TeProtocolRead, ReturnsFalseExactlyWhenThePageIsHandedOut) {
   }
 }
 
-TEST(TeProtocolRead, EmptyAndMissingPagesEndAtTheFirstRead) {
-  for (const char* address : {"http://ebook/EMPTY.HTM", "http://ebook/MISSING.HTM"}) {
+TEST(TeProtocolRead, EmptyPagesEndAtTheFirstRead) {
+  for (const char* address : {"http://ebook/EMPTY.HTM", "http://ebook/"}) {
     SCOPED_TRACE(address);
     ProtocolFactory factory(TestBook());
     auto protocol = factory.CreateInstance();

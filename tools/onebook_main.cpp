@@ -142,9 +142,16 @@ int Search(const std::vector<std::string>& args) {
   archive::BookImage book = OpenBook(args[0]);
   std::string query = search::NormalizeQuery(args[1]);
   if (query.empty()) return 0;
+  // Captions as the search panel lists them, in the book's code page.
+  settings::BookTextEncoding encoding;
   try {
-    search::SearchAllPages(book, query, [](const search::PageMatch& match) {
-      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(match.caption) << '\n';
+    encoding = settings::BookTextEncoding::ForBook(book.FindEntry(archive::kSettingsEntry));
+  } catch (const archive::EZDecompressionError& error) {
+    throw CommandFailure(kExitFailed, "cannot inflate the settings: " + std::string(error.what()));
+  }
+  try {
+    search::SearchAllPages(book, query, [&](const search::PageMatch& match) {
+      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(search::ShownCaption(match, encoding)) << '\n';
     });
   } catch (const archive::EZDecompressionError& error) {
     std::cout.flush();
@@ -272,6 +279,7 @@ int Build(const std::vector<std::string>& args) {
     throw CommandFailure(kExitFailed, "\"" + source + "\" holds nothing to put in a book");
   for (const sources::BrokenLink& link : broken)
     std::cerr << EscapeBytes(sources::DescribeBrokenLink(link)) << '\n';
+  if (!broken.empty()) std::cerr << sources::SummarizeBrokenLinks(broken) << '\n';
   if (strict && !broken.empty())
     throw CommandFailure(kExitFailed, std::to_string(broken.size()) + " broken link" +
                                           (broken.size() == 1 ? "" : "s") + "; nothing written (--strict)");
