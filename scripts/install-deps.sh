@@ -16,6 +16,12 @@ packages=(
   libxtst-dev x11-apps openbox xcompmgr
   clang-14 libclang-rt-14-dev
   python3
+  # Sphinx, whose own output the build tests read; newer Sphinx keeps the
+  # HTML Help builder in a package of its own.
+  python3-sphinx python3-sphinxcontrib.htmlhelp
+  # The real documentation the sweep reads, and Doxygen, which writes an
+  # HTML Help project for it.
+  live-manual-epub ubuntu-packaging-guide-epub debmake-doc doxygen
 )
 
 missing=()
