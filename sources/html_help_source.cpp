@@ -135,7 +135,12 @@ class ProjectReader {
     }
     settings.has_contents = !tree.empty();
     std::optional<std::string> own_settings = folder_.Find("book.ini");
-    std::string text = SettingsText(settings, own_settings ? folder_.Read(*own_settings) : std::string());
+    std::string text;
+    try {
+      text = SettingsText(settings, own_settings ? folder_.Read(*own_settings) : std::string());
+    } catch (const SourceError& refused) {
+      throw SourceError("\"" + project_name_ + "\": " + refused.what());
+    }
     book_.entries.push_back({std::string(archive::kSettingsEntry), [text] { return text; }});
     return std::move(book_);
   }
@@ -163,7 +168,11 @@ class ProjectReader {
       return {};
     }
     if (is_contents) book_.contents_origin = *found;
-    return ReadSitemap(ToUtf8(folder_.Read(*found)));
+    try {
+      return ReadSitemap(ToUtf8(folder_.Read(*found)));
+    } catch (const SourceError& refused) {
+      throw SourceError(*found + ": " + refused.what());
+    }
   }
 
   // Takes in the file a reference made by `from_path` leads to, when the
