@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "contents/contents_tree.h"
 #include "fuzz/fuzz_support.h"
 #include "search/hit_context.h"
 #include "settings/book_settings.h"
@@ -41,7 +42,13 @@ void CheckInsideTheBook(std::string_view from, std::string_view reference) {
 
 void CheckOutline(const std::vector<OutlineItem>& items) {
   try {
-    TreeFromOutline(items, "fuzz");
+    std::string stream = ContentsStreamFromOutline(items, "fuzz");
+    // Written as the viewer reads it: one node an item, nothing cut short.
+    contents::ContentsTree tree;
+    size_t loaded = 0;
+    tree.OnNodeLoaded = [&loaded](contents::ContentsTree&, contents::ContentsNode&) { ++loaded; };
+    tree.LoadFromBytes(stream);
+    FUZZ_CHECK(loaded == items.size() && !tree.truncated() && !tree.too_large());
   } catch (const SourceError&) {
     // a page name longer than a node holds
   }

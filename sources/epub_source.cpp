@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "archive/entry_format.h"
-#include "contents/contents_writer.h"
 #include "platform/file_system.h"
 #include "sources/epub_package.h"
 #include "sources/generated_settings.h"
@@ -52,9 +51,9 @@ class EpubReader {
 
     std::vector<OutlineItem> outline = OutlineFrom(package_.NavigationItem(), ReadNavigationToc);
     if (outline.empty()) outline = OutlineFrom(package_.NcxItem(), ReadNcxNavMap);
-    contents::ContentsTree tree;
+    std::string contents_stream;
     try {
-      tree = TreeFromOutline(outline, book_.contents_origin);
+      contents_stream = ContentsStreamFromOutline(outline, book_.contents_origin);
     } catch (const SourceError& refused) {
       Fail(refused.what());
     }
@@ -66,14 +65,14 @@ class EpubReader {
         continue;
       book_.AddFile(name, [zip = zip_, i] { return zip->Read(zip->members()[i]); });
     }
-    if (!tree.empty())
+    if (!contents_stream.empty())
       book_.entries.push_back({std::string(archive::kContentsEntry),
-                               [stream = contents::WriteContentsStream(tree)] { return stream; }});
+                               [stream = std::move(contents_stream)] { return stream; }});
 
     GeneratedSettings settings;
     settings.title = package_.title;
     if (const EpubManifestItem* first = package_.FirstPage()) settings.home = ItemPath(*first);
-    settings.has_contents = !tree.empty();
+    settings.has_contents = !outline.empty();
     std::string own_settings = (fs::path(path_).parent_path() / "book.ini").string();
     std::error_code error;
     std::string own = fs::is_regular_file(own_settings, error) ? platform::ReadWholeFile(own_settings) : "";

@@ -27,12 +27,14 @@ struct OutlineItem {
   std::string page;  // the page name as the node stores it; empty: no page
 };
 
-// The contents tree of `items`. An item deeper than one below the item
-// before it is placed one below. A page name too long for a node (255
-// bytes) loses its "#fragment"; one still too long throws SourceError
-// naming `origin`, as do more than kMaxOutlineItems items, a node placed
-// deeper than kMaxOutlineDepth, and a tree whose contents stream would be
-// larger than the viewer reads (contents::kMaxContentsStreamBytes).
-contents::ContentsTree TreeFromOutline(const std::vector<OutlineItem>& items, const std::string& origin);
+// The contents stream of `items`, as the book's contents entry holds it;
+// empty when there are none. An item deeper than one below the item before
+// it is placed one below. A page name too long for a node (255 bytes) loses
+// its "#fragment"; one still too long throws SourceError naming `origin`,
+// as do more than kMaxOutlineItems items, a node placed deeper than
+// kMaxOutlineDepth, and a stream larger than the viewer reads
+// (contents::kMaxContentsStreamBytes). Written straight from the items: each
+// costs the stream its record, and nothing else beside it.
+std::string ContentsStreamFromOutline(const std::vector<OutlineItem>& items, const std::string& origin);
 
 }  // namespace onebook::sources
