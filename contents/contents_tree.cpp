@@ -199,28 +199,33 @@ void ForEachNodeInContentsOrder(const ContentsTree& tree,
   }
 }
 
-void LoadContentsEntry(const archive::BookImage& image, ContentsTree& tree) {
+std::optional<std::string> ReadContentsEntry(const archive::BookImage& image) {
   // As FindEntry reads it, with a limit of its own: a contents stream costs
   // its nodes more than its size, where a page costs no more than its own.
   // zlib alone, which grows its output as it goes, where the faster whole-
   // entry inflater would hold a scratch buffer of the limit's size beside
   // it.
   archive::PayloadLocation location = image.LocateEntry(archive::kContentsEntry);
-  std::string bytes;
-  if (location.found) {
-    try {
-      bytes = archive::InflateBufferWithZlib(
-          image.bytes().substr(location.begin, location.end - location.begin), kMaxContentsStreamBytes);
-    } catch (const archive::EZDecompressionError& error) {
-      // zlib's answer for an entry past the limit.
-      if (error.what() != archive::ZlibMessage(Z_MEM_ERROR)) throw;
-      tree.Clear();
-      tree.truncated_ = false;
-      tree.too_large_ = true;
-      return;
-    }
+  if (!location.found) return std::string();
+  try {
+    return archive::InflateBufferWithZlib(image.bytes().substr(location.begin, location.end - location.begin),
+                                          kMaxContentsStreamBytes);
+  } catch (const archive::EZDecompressionError& error) {
+    // zlib's answer for an entry past the limit.
+    if (error.what() != archive::ZlibMessage(Z_MEM_ERROR)) throw;
+    return std::nullopt;
   }
-  tree.LoadFromBytes(bytes);
+}
+
+void LoadContentsEntry(const archive::BookImage& image, ContentsTree& tree) {
+  std::optional<std::string> bytes = ReadContentsEntry(image);
+  if (!bytes) {
+    tree.Clear();
+    tree.truncated_ = false;
+    tree.too_large_ = true;
+    return;
+  }
+  tree.LoadFromBytes(*bytes);
 }
 
 }  // namespace onebook::contents

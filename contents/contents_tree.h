@@ -173,6 +173,11 @@ class ContentsTree {
 void ForEachNodeInContentsOrder(const ContentsTree& tree,
                                 const std::function<void(size_t depth, const ContentsNode& node)>& visit);
 
+// The inflated bytes of the book's contents entry; empty when there is
+// none, nothing when it inflates to more than kMaxContentsStreamBytes.
+// Throws EZDecompressionError when it cannot be inflated.
+std::optional<std::string> ReadContentsEntry(const archive::BookImage& image);
+
 // Fills `tree` from the book's contents entry; an absent entry empties it,
 // and so does one that inflates to more than kMaxContentsStreamBytes, which
 // marks the tree too_large(). An entry that cannot be inflated throws
