@@ -1,10 +1,13 @@
 #include "contents/contents_tree.h"
 
+#include <zlib.h>
+
 #include <string>
 #include <utility>
 
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
+#include "archive/zlib_codec.h"
 
 namespace onebook::contents {
 
@@ -123,8 +126,8 @@ std::optional<ContentsTree::LoadedNode> ContentsTree::ReadNode(ContentsStream& s
 }
 
 std::string ContentsTooLargeMessage() {
-  return "The contents hold more than " + std::to_string(kMaxContentsNodes) +
-         " entries; only the first " + std::to_string(kMaxContentsNodes) + " are shown.";
+  return "The contents hold more than " + std::to_string(kMaxContentsNodes) + " entries or " +
+         std::to_string(kMaxContentsStreamBytes >> 20) + " MiB; only the entries before that are shown.";
 }
 
 void ContentsTree::LoadFromStream(ContentsStream* stream) {
@@ -196,9 +199,33 @@ void ForEachNodeInContentsOrder(const ContentsTree& tree,
   }
 }
 
+std::optional<std::string> ReadContentsEntry(const archive::BookImage& image) {
+  // As FindEntry reads it, with a limit of its own: a contents stream costs
+  // its nodes more than its size, where a page costs no more than its own.
+  // zlib alone, which grows its output as it goes, where the faster whole-
+  // entry inflater would hold a scratch buffer of the limit's size beside
+  // it.
+  archive::PayloadLocation location = image.LocateEntry(archive::kContentsEntry);
+  if (!location.found) return std::string();
+  try {
+    return archive::InflateBufferWithZlib(image.bytes().substr(location.begin, location.end - location.begin),
+                                          kMaxContentsStreamBytes);
+  } catch (const archive::EZDecompressionError& error) {
+    // zlib's answer for an entry past the limit.
+    if (error.what() != archive::ZlibMessage(Z_MEM_ERROR)) throw;
+    return std::nullopt;
+  }
+}
+
 void LoadContentsEntry(const archive::BookImage& image, ContentsTree& tree) {
-  std::string bytes = image.FindEntry(archive::kContentsEntry);
-  tree.LoadFromBytes(bytes);
+  std::optional<std::string> bytes = ReadContentsEntry(image);
+  if (!bytes) {
+    tree.Clear();
+    tree.truncated_ = false;
+    tree.too_large_ = true;
+    return;
+  }
+  tree.LoadFromBytes(*bytes);
 }
 
 }  // namespace onebook::contents

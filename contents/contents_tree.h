@@ -12,9 +12,10 @@
 // Books come from anywhere, so the loader believes no count or size: it
 // never reads past the end, allocates only for bytes that are really there,
 // nests with an explicit stack instead of the C++ one, and stops at
-// kMaxContentsNodes nodes. A node costs its fixed size (about 150 bytes)
-// and the bytes its record holds, so a loaded tree takes at most the
-// stream's size and 150 MB besides.
+// kMaxContentsNodes nodes. The contents entry of a book is read only up to
+// kMaxContentsStreamBytes. A node costs its fixed size (about 150 bytes)
+// and a copy of the caption and data block its record holds, so loading a
+// book's contents takes at most twice that stream size and 40 MB besides.
 #pragma once
 
 #include <cstddef>
@@ -33,10 +34,16 @@ class BookImage;
 namespace onebook::contents {
 
 // No contents stream yields more nodes than this: a record takes as little
-// as 28 bytes, and each node as much as 150 bytes besides, so a large
-// hostile stream could otherwise cost gigabytes. Real books stay far below.
-inline constexpr size_t kMaxContentsNodes = 1000000;
-// What the reader is told when a contents stream has more nodes.
+// as 28 bytes, and each node as much as 150 bytes besides, so a stream of
+// bare records would otherwise cost five times its size. A contents entry
+// within kMaxContentsStreamBytes holds at most about 120,000 nodes that
+// open a page, so real books stay far below.
+inline constexpr size_t kMaxContentsNodes = 250000;
+// The largest contents entry a book's contents are read from: the stream
+// and the copies its nodes keep stay below this twice over. The builder
+// writes no larger one.
+inline constexpr size_t kMaxContentsStreamBytes = size_t{64} << 20;
+// What the reader is told when a book's contents hold more than either.
 std::string ContentsTooLargeMessage();
 
 // A forward-only reader over the bytes of a contents stream. A read that
@@ -128,6 +135,8 @@ class ContentsTree {
   bool truncated() const { return truncated_; }
   // True when the last load stopped after kMaxContentsNodes nodes, with
   // records still to read; the nodes read stay, as for a truncated stream.
+  // Also when LoadContentsEntry found an entry larger than
+  // kMaxContentsStreamBytes, which leaves the tree empty.
   bool too_large() const { return too_large_; }
 
   const std::vector<std::unique_ptr<ContentsNode>>& top_level() const { return top_level_; }
@@ -151,6 +160,8 @@ class ContentsTree {
   // children. Nothing, and no node, when the stream ends inside the record.
   std::optional<LoadedNode> ReadNode(ContentsStream& stream, ContentsNode* enclosing);
 
+  friend void LoadContentsEntry(const archive::BookImage& image, ContentsTree& tree);
+
   std::vector<std::unique_ptr<ContentsNode>> top_level_;
   bool truncated_ = false;
   bool too_large_ = false;
@@ -162,9 +173,15 @@ class ContentsTree {
 void ForEachNodeInContentsOrder(const ContentsTree& tree,
                                 const std::function<void(size_t depth, const ContentsNode& node)>& visit);
 
-// Fills `tree` from the book's contents entry; an absent entry empties it.
-// An entry that cannot be inflated throws EZDecompressionError and leaves
-// the tree as it was.
+// The inflated bytes of the book's contents entry; empty when there is
+// none, nothing when it inflates to more than kMaxContentsStreamBytes.
+// Throws EZDecompressionError when it cannot be inflated.
+std::optional<std::string> ReadContentsEntry(const archive::BookImage& image);
+
+// Fills `tree` from the book's contents entry; an absent entry empties it,
+// and so does one that inflates to more than kMaxContentsStreamBytes, which
+// marks the tree too_large(). An entry that cannot be inflated throws
+// EZDecompressionError and leaves the tree as it was.
 void LoadContentsEntry(const archive::BookImage& image, ContentsTree& tree);
 
 }  // namespace onebook::contents

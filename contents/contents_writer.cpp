@@ -21,27 +21,35 @@ int32_t Count(size_t size, const char* what) {
   return static_cast<int32_t>(size);
 }
 
-void WriteRecord(std::string& out, size_t depth, const ContentsNode& node) {
+}  // namespace
+
+void AppendRootCount(std::string& out, size_t top_level_nodes) {
+  WriteInt32(out, Count(top_level_nodes, "too many top-level nodes"));
+}
+
+void AppendContentsRecord(std::string& out, size_t depth, std::string_view caption, std::string_view page_name,
+                          size_t children) {
   bool top_level = depth == 0;
-  WriteInt32(out, Count(node.caption.size(), "caption longer than 2 GB"));
-  out.append(node.caption);
+  WriteInt32(out, Count(caption.size(), "caption longer than 2 GB"));
+  out.append(caption);
   WriteInt32(out, Count(depth, "nested too deeply"));
   WriteInt32(out, top_level ? 0 : 2);   // ImageIndex
   WriteInt32(out, -1);                  // StateIndex: the tree has no state pictures
   WriteInt32(out, top_level ? 0 : 2);   // SelectedIndex
   WriteInt32(out, static_cast<int32_t>(kTocNodeDataSize));
-  out.append(MakeTocNodeData(PageName(node).value_or(std::string_view())));
-  WriteInt32(out, Count(node.children().size(), "too many children"));
+  out.append(MakeTocNodeData(page_name));
+  WriteInt32(out, Count(children, "too many children"));
 }
-
-}  // namespace
 
 std::string WriteContentsStream(const ContentsTree& tree) {
   std::string out;
-  WriteInt32(out, Count(tree.top_level().size(), "too many top-level nodes"));
+  AppendRootCount(out, tree.top_level().size());
   // Contents order is the stream's record order: each record is followed by
   // those of its descendants, then by its next sibling's.
-  ForEachNodeInContentsOrder(tree, [&out](size_t depth, const ContentsNode& node) { WriteRecord(out, depth, node); });
+  ForEachNodeInContentsOrder(tree, [&out](size_t depth, const ContentsNode& node) {
+    AppendContentsRecord(out, depth, node.caption, PageName(node).value_or(std::string_view()),
+                         node.children().size());
+  });
   return out;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "contents/contents_tree.h"
 
@@ -19,5 +20,11 @@ namespace onebook::contents {
 // Throws std::length_error when a caption or a list of children is too
 // long for a 32-bit count.
 std::string WriteContentsStream(const ContentsTree& tree);
+
+// The same for lists that hold no tree: the first count, then one record a
+// node, each written as WriteContentsStream writes it, in contents order.
+void AppendRootCount(std::string& out, size_t top_level_nodes);
+void AppendContentsRecord(std::string& out, size_t depth, std::string_view caption,
+                          std::string_view page_name, size_t children);
 
 }  // namespace onebook::contents

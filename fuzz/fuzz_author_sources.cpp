@@ -3,16 +3,20 @@
 // member, and the bytes themselves, through the markup readers. Members must
 // come out exactly as large as recorded, every path a reference resolves to
 // must stay inside the book, and decoding character references must keep
-// UTF-8 text UTF-8, as must the text the search panel reads of a page.
+// UTF-8 text UTF-8, as must the text the search panel reads of a page. The
+// bytes as a book's title and home page give settings of one line each.
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "contents/contents_tree.h"
 #include "fuzz/fuzz_support.h"
 #include "search/hit_context.h"
+#include "settings/book_settings.h"
 #include "settings/text_encoding.h"
 #include "sources/epub_package.h"
+#include "sources/generated_settings.h"
 #include "sources/markup_scanner.h"
 #include "sources/outline.h"
 #include "sources/page_references.h"
@@ -38,7 +42,13 @@ void CheckInsideTheBook(std::string_view from, std::string_view reference) {
 
 void CheckOutline(const std::vector<OutlineItem>& items) {
   try {
-    TreeFromOutline(items, "fuzz");
+    std::string stream = ContentsStreamFromOutline(items, "fuzz");
+    // Written as the viewer reads it: one node an item, nothing cut short.
+    contents::ContentsTree tree;
+    size_t loaded = 0;
+    tree.OnNodeLoaded = [&loaded](contents::ContentsTree&, contents::ContentsNode&) { ++loaded; };
+    tree.LoadFromBytes(stream);
+    FUZZ_CHECK(loaded == items.size() && !tree.truncated() && !tree.too_large());
   } catch (const SourceError&) {
     // a page name longer than a node holds
   }
@@ -61,16 +71,59 @@ void ReadAsSearchResult(std::string_view bytes) {
   }
 }
 
+// A document's readers refuse more items than a book may hold; any other
+// error is a fault.
+template <typename Read>
+void ReadWithinBounds(Read read) {
+  try {
+    read();
+  } catch (const SourceError&) {
+    // more contents items, manifest or spine items than a book may hold
+  }
+}
+
+// The settings a book made from the bytes would get, with the bytes as its
+// title and home page: refused, or every line a key of its own.
+void CheckGeneratedSettings(std::string_view bytes) {
+  GeneratedSettings generated;
+  generated.title = std::string(bytes);
+  generated.home = std::string(bytes.substr(0, 300));
+  for (bool with_home : {true, false}) {
+    if (!with_home) generated.home.clear();
+    std::string text;
+    try {
+      text = SettingsText(generated, "");
+    } catch (const SourceError&) {
+      FUZZ_CHECK(with_home);  // only a name is refused
+      continue;
+    }
+    for (size_t i = 0; i < text.size(); ++i) {
+      auto byte = static_cast<unsigned char>(text[i]);
+      if (byte == '\r') FUZZ_CHECK(i + 1 < text.size() && text[i + 1] == '\n');
+      else if (byte == '\n') FUZZ_CHECK(i > 0 && text[i - 1] == '\r');
+      else FUZZ_CHECK(byte >= 0x20 && byte != 0x7F);
+    }
+    settings::BookSettings read = settings::ReadBookSettings(text);
+    FUZZ_CHECK(read.StartMessage.empty() && read.logoURL.empty() && !read.BookmarkEnabled && !read.link_commands);
+    if (with_home) FUZZ_CHECK(read.HomePage == text::TrimControlAndBlank(generated.home));
+  }
+}
+
 void ReadAsMarkup(std::string_view bytes) {
   for (const std::string& reference : PageReferences(bytes, PageKind::kMarkup)) CheckInsideTheBook("a/b.htm", reference);
   for (const std::string& reference : PageReferences(bytes, PageKind::kStyleSheet)) CheckInsideTheBook("c.css", reference);
-  CheckOutline(ReadNavigationToc(bytes));
-  CheckOutline(ReadNcxNavMap(bytes));
-  EpubPackage package = ParsePackage(bytes);
-  package.FirstPage();
-  package.NcxItem();
-  for (const SitemapItem& item : ReadSitemap(bytes))
-    for (const SitemapTopic& topic : item.topics) CheckInsideTheBook("", topic.local);
+  ReadWithinBounds([&] { CheckOutline(ReadNavigationToc(bytes)); });
+  ReadWithinBounds([&] { CheckOutline(ReadNcxNavMap(bytes)); });
+  ReadWithinBounds([&] {
+    EpubPackage package = ParsePackage(bytes);
+    FUZZ_CHECK(package.manifest.size() <= kMaxPackageItems && package.spine.size() <= kMaxPackageItems);
+    package.FirstPage();
+    package.NcxItem();
+  });
+  ReadWithinBounds([&] {
+    for (const SitemapItem& item : ReadSitemap(bytes))
+      for (const SitemapTopic& topic : item.topics) CheckInsideTheBook("", topic.local);
+  });
   PackagePathOfContainer(bytes);
   EncryptsMoreThanFonts(bytes);
   if (settings::IsValidUtf8(bytes)) FUZZ_CHECK(settings::IsValidUtf8(text::DecodeCharacterReferences(bytes)));
@@ -84,6 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace onebook::sources;
   std::string_view bytes = onebook::fuzzing::AsText(data, size);
   onebook::fuzzing::ReadAsMarkup(bytes);
+  onebook::fuzzing::CheckGeneratedSettings(bytes);
   try {
     ZipArchive zip = ZipArchive::FromBytes(std::string(bytes), "fuzz.epub", ZipLimits{1 << 20, 4 << 20});
     for (const ZipMember& member : zip.members()) {

@@ -155,7 +155,6 @@ namespace {
 
 // Section and key spellings, shared by the reader and the row listing so the
 // two cannot drift apart.
-constexpr std::string_view kSettingsSection = "cSettings";
 constexpr std::string_view kNavigationSection = "cNav";
 constexpr std::string_view kEventsSection = "cEve";
 constexpr std::string_view kInfoSection = "cInfo";
@@ -177,6 +176,8 @@ BookSettings ReadBookSettings(std::string_view entry_bytes) {
   s.OptionString = text.ReadText(kSettingsSection, "DATA", s.OptionString);
   s.options = DecodeOptionString(s.OptionString);
   s.HomePage = text.ReadText(kSettingsSection, "home", s.HomePage);
+  s.link_commands =
+      text.ReadYesNo(kLinkCommandsSetting.section, kLinkCommandsSetting.key, s.link_commands);
   if (s.options.turns_pages)
     s.page_turning_interval =
         text.ReadWholeNumber(kNavigationSection, "interval", s.page_turning_interval);
@@ -226,6 +227,7 @@ std::vector<SettingRow> SettingRows(const BookSettings& s) {
   };
   text(kSettingsSection, "DATA", s.OptionString);
   text(kSettingsSection, "home", s.HomePage);
+  flag(kLinkCommandsSetting.section, kLinkCommandsSetting.key, s.link_commands);
   number(kNavigationSection, "interval", s.page_turning_interval);
   text(kEventsSection, "start", s.StartMessage);
   text(kEventsSection, "close", s.CloseMessage);

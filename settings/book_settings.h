@@ -83,6 +83,23 @@ std::optional<std::string_view> SectionNameOf(std::string_view line);
 std::optional<int32_t> ParseWholeNumber(std::string_view text);
 
 // ---------------------------------------------------------------------------
+// The section of the option string and the home page.
+inline constexpr std::string_view kSettingsSection = "cSettings";
+
+// A key of the settings, by the section that holds it.
+struct SettingKey {
+  std::string_view section;
+  std::string_view key;
+};
+
+// Whether the book's pages may command the viewer through "#DO#" links
+// (yes/no, default yes). Books built from a folder have always run their
+// commands and still do; books made from an EPUB or an HTML Help project,
+// whose pages nobody wrote for this viewer, are written with it off unless
+// the book.ini beside the source turns it on.
+inline constexpr SettingKey kLinkCommandsSetting = {kSettingsSection, "linkCommands"};
+
+// ---------------------------------------------------------------------------
 // Everything the viewer keeps from the settings. The member initialisers are
 // the defaults a missing key gives.
 struct BookSettings {
@@ -92,6 +109,7 @@ struct BookSettings {
   std::string OptionString;        // cSettings DATA, as stored
   BookOptions options;             // OptionString decoded
   std::string HomePage;            // cSettings home
+  bool link_commands = true;       // cSettings linkCommands (kLinkCommandsSetting)
   int32_t page_turning_interval = 0;  // cNav interval, seconds; read only
                                       // when option 27 is "1", else 0
   std::string StartMessage;        // cEve start

@@ -1,8 +1,10 @@
 #include "sources/epub_package.h"
 
 #include <optional>
+#include <unordered_map>
 
 #include "sources/markup_scanner.h"
+#include "sources/source_book.h"
 #include "text/ascii.h"
 
 namespace onebook::sources {
@@ -55,6 +57,11 @@ class TextCapture {
   std::string text_;
 };
 
+std::string TooManyPackageItems(std::string_view list) {
+  return "the package document's " + std::string(list) + " lists more than " + std::to_string(kMaxPackageItems) +
+         " items";
+}
+
 }  // namespace
 
 std::string PackagePathOfContainer(std::string_view container_xml) {
@@ -90,11 +97,19 @@ const EpubManifestItem* EpubPackage::NcxItem() const {
 }
 
 const EpubManifestItem* EpubPackage::FirstPage() const {
+  // Looked up in a map: a spine of many items that name nothing must not
+  // cost spine times manifest.
+  std::unordered_map<std::string_view, const EpubManifestItem*> by_id;
+  for (const EpubManifestItem& item : manifest) by_id.emplace(item.id, &item);
+  auto find = [&](const std::string& id) {
+    auto found = by_id.find(id);
+    return found == by_id.end() ? nullptr : found->second;
+  };
   for (const EpubSpineItem& item : spine)
     if (item.linear)
-      if (const EpubManifestItem* page = FindItem(item.idref)) return page;
+      if (const EpubManifestItem* page = find(item.idref)) return page;
   for (const EpubSpineItem& item : spine)
-    if (const EpubManifestItem* page = FindItem(item.idref)) return page;
+    if (const EpubManifestItem* page = find(item.idref)) return page;
   return nullptr;
 }
 
@@ -113,11 +128,13 @@ EpubPackage ParsePackage(std::string_view package_xml) {
     } else if (IsStart(token, "title") && !title_read && !token.self_closing) {
       title.Start("title");
     } else if (IsStart(token, "item")) {
+      if (package.manifest.size() == kMaxPackageItems) throw SourceError(TooManyPackageItems("manifest"));
       package.manifest.push_back({Attribute(token, "id"), Attribute(token, "href"), Attribute(token, "media-type"),
                                   Attribute(token, "properties")});
     } else if (IsStart(token, "spine")) {
       package.spine_toc = Attribute(token, "toc");
     } else if (IsStart(token, "itemref")) {
+      if (package.spine.size() == kMaxPackageItems) throw SourceError(TooManyPackageItems("spine"));
       package.spine.push_back({Attribute(token, "idref"), Attribute(token, "linear") != "no"});
     }
   }
@@ -164,6 +181,7 @@ std::vector<OutlineItem> ReadNavigationToc(std::string_view navigation_xhtml) {
     } else if (IsStart(token, "li") && list_depth > 0) {
       // A <li> left open ends where its sibling begins.
       while (!open.empty() && open.back().list_depth >= list_depth) open.pop_back();
+      CheckRoomForOutlineItem(items.size());
       items.push_back({list_depth - 1, {}, {}});
       open.push_back({list_depth, items.size() - 1});
     } else if (IsEnd(token, "li")) {
@@ -204,6 +222,7 @@ std::vector<OutlineItem> ReadNcxNavMap(std::string_view ncx_xml) {
     } else if (!in_map || token.kind == MarkupToken::Kind::kText) {
       continue;
     } else if (IsStart(token, "navpoint") && !token.self_closing) {
+      CheckRoomForOutlineItem(items.size());
       items.push_back({open.size(), {}, {}});
       open.push_back({items.size() - 1});
     } else if (IsEnd(token, "navpoint")) {

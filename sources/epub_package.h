@@ -39,6 +39,10 @@ struct EpubSpineItem {
   bool linear = true;  // false for linear="no"
 };
 
+// The most manifest items, and the most spine items, a package document
+// may list; real books list a few thousand.
+inline constexpr size_t kMaxPackageItems = 100000;
+
 struct EpubPackage {
   std::string title;  // the first dc:title, blanks collapsed
   std::vector<EpubManifestItem> manifest;
@@ -54,14 +58,17 @@ struct EpubPackage {
   const EpubManifestItem* FirstPage() const;
 };
 
+// Throws SourceError for a manifest or a spine of more than
+// kMaxPackageItems items.
 EpubPackage ParsePackage(std::string_view package_xml);
 
 // The items of the first <nav> whose epub:type holds "toc": the caption of
-// each <li>'s <a> or <span>, and the <a>'s href as the page.
+// each <li>'s <a> or <span>, and the <a>'s href as the page. Throws
+// SourceError past kMaxOutlineItems items.
 std::vector<OutlineItem> ReadNavigationToc(std::string_view navigation_xhtml);
 
 // The items of an NCX's <navMap>: each <navPoint>'s label, and the src of
-// its <content> as the page.
+// its <content> as the page. Throws SourceError past kMaxOutlineItems items.
 std::vector<OutlineItem> ReadNcxNavMap(std::string_view ncx_xml);
 
 // Whether encryption.xml encrypts anything other than fonts: fonts are

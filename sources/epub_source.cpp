@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "archive/entry_format.h"
-#include "contents/contents_writer.h"
 #include "platform/file_system.h"
 #include "sources/epub_package.h"
 #include "sources/generated_settings.h"
@@ -42,13 +41,22 @@ class EpubReader {
     std::optional<std::string> package_xml = ReadMember(package_path.value_or(""));
     if (!package_xml) Fail("the package document \"" + package_path.value_or("") + "\" is missing");
     package_path_ = Member(*package_path)->name;
-    package_ = ParsePackage(*package_xml);
+    try {
+      package_ = ParsePackage(*package_xml);
+    } catch (const SourceError& refused) {
+      Fail(refused.what());
+    }
     if (const EpubManifestItem* ncx = package_.NcxItem())
       if (const ZipMember* member = Member(ItemPath(*ncx))) ncx_path_ = member->name;
 
     std::vector<OutlineItem> outline = OutlineFrom(package_.NavigationItem(), ReadNavigationToc);
     if (outline.empty()) outline = OutlineFrom(package_.NcxItem(), ReadNcxNavMap);
-    contents::ContentsTree tree = TreeFromOutline(outline, book_.contents_origin);
+    std::string contents_stream;
+    try {
+      contents_stream = ContentsStreamFromOutline(outline, book_.contents_origin);
+    } catch (const SourceError& refused) {
+      Fail(refused.what());
+    }
 
     for (size_t i = 0; i < zip_->members().size(); ++i) {
       const std::string& name = zip_->members()[i].name;
@@ -57,18 +65,23 @@ class EpubReader {
         continue;
       book_.AddFile(name, [zip = zip_, i] { return zip->Read(zip->members()[i]); });
     }
-    if (!tree.empty())
+    if (!contents_stream.empty())
       book_.entries.push_back({std::string(archive::kContentsEntry),
-                               [stream = contents::WriteContentsStream(tree)] { return stream; }});
+                               [stream = std::move(contents_stream)] { return stream; }});
 
     GeneratedSettings settings;
     settings.title = package_.title;
     if (const EpubManifestItem* first = package_.FirstPage()) settings.home = ItemPath(*first);
-    settings.has_contents = !tree.empty();
+    settings.has_contents = !outline.empty();
     std::string own_settings = (fs::path(path_).parent_path() / "book.ini").string();
     std::error_code error;
-    std::string text =
-        SettingsText(settings, fs::is_regular_file(own_settings, error) ? platform::ReadWholeFile(own_settings) : "");
+    std::string own = fs::is_regular_file(own_settings, error) ? platform::ReadWholeFile(own_settings) : "";
+    std::string text;
+    try {
+      text = SettingsText(settings, own);
+    } catch (const SourceError& refused) {
+      Fail(refused.what());
+    }
     book_.entries.push_back({std::string(archive::kSettingsEntry), [text] { return text; }});
     book_.settings_origin = package_path_;
     return std::move(book_);
@@ -119,7 +132,11 @@ class EpubReader {
     std::optional<std::string> document = ReadMember(path);
     if (!document) return {};
     book_.contents_origin = Member(path)->name;
-    return Resolved(read(*document), path);
+    try {
+      return Resolved(read(*document), path);
+    } catch (const SourceError& refused) {
+      Fail(book_.contents_origin + ": " + refused.what());
+    }
   }
 
   std::string path_;

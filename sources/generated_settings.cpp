@@ -1,23 +1,39 @@
 #include "sources/generated_settings.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 #include <vector>
 
 #include "settings/book_settings.h"
+#include "sources/source_book.h"
 #include "text/ascii.h"
 
 namespace onebook::sources {
 namespace {
 
 // The sections the generated keys go into, in the order they are written.
-constexpr std::string_view kGeneratedSections[] = {"cSettings", "cEve", "cInfo", "PFiles"};
+constexpr std::string_view kGeneratedSections[] = {settings::kSettingsSection, "cEve", "cInfo", "PFiles"};
 
 struct GeneratedKey {
   std::string_view section;
   std::string_view key;
   std::string value;
 };
+
+bool IsControlCharacter(char c) {
+  auto byte = static_cast<unsigned char>(c);
+  return byte < 0x20 || byte == 0x7F;
+}
+
+bool HoldsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), IsControlCharacter);
+}
+
+std::string WithBlanksForControlCharacters(std::string text) {
+  std::replace_if(text.begin(), text.end(), IsControlCharacter, ' ');
+  return text;
+}
 
 }  // namespace
 
@@ -46,11 +62,17 @@ std::string WithCrLfLineEnds(std::string_view text) {
 }
 
 std::string SettingsText(const GeneratedSettings& settings, std::string_view book_ini) {
-  std::vector<GeneratedKey> keys = {{"cSettings", "DATA", UsableBookOptions()}};
-  if (!settings.home.empty()) keys.push_back({"cSettings", "home", settings.home});
+  if (HoldsControlCharacter(settings.home))
+    throw SourceError("the home page \"" + settings.home +
+                      "\" holds a control character, which the book's settings cannot hold");
+  std::vector<GeneratedKey> keys = {{settings::kSettingsSection, "DATA", UsableBookOptions()}};
+  if (!settings.home.empty()) keys.push_back({settings::kSettingsSection, "home", settings.home});
+  keys.push_back({settings::kLinkCommandsSetting.section, settings::kLinkCommandsSetting.key,
+                  settings.link_commands ? "1" : "0"});
   keys.push_back({"cEve", "width", std::to_string(settings.width)});
   keys.push_back({"cEve", "height", std::to_string(settings.height)});
-  if (!settings.title.empty()) keys.push_back({"cInfo", "title", settings.title});
+  std::string title(text::TrimControlAndBlank(WithBlanksForControlCharacters(settings.title)));
+  if (!title.empty()) keys.push_back({"cInfo", "title", std::move(title)});
   if (settings.has_contents) {
     keys.push_back({"PFiles", "UseTOC", "1"});
     keys.push_back({"PFiles", "UseTOCauto", "1"});

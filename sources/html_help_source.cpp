@@ -7,7 +7,6 @@
 #include <set>
 
 #include "archive/entry_format.h"
-#include "contents/contents_writer.h"
 #include "platform/file_system.h"
 #include "sources/generated_settings.h"
 #include "sources/html_help_project.h"
@@ -122,10 +121,10 @@ class ProjectReader {
       outline.push_back({0, std::string(kKeywordIndexCaption), name});
     }
 
-    contents::ContentsTree tree = TreeFromOutline(outline, book_.contents_origin);
-    if (!tree.empty())
+    std::string contents_stream = ContentsStreamFromOutline(outline, book_.contents_origin);
+    if (!contents_stream.empty())
       book_.entries.push_back({std::string(archive::kContentsEntry),
-                               [stream = contents::WriteContentsStream(tree)] { return stream; }});
+                               [stream = std::move(contents_stream)] { return stream; }});
     GeneratedSettings settings;
     settings.title = Either(project_.title, window->caption);
     settings.home = home;
@@ -133,9 +132,14 @@ class ProjectReader {
       settings.width = window->width;
       settings.height = window->height;
     }
-    settings.has_contents = !tree.empty();
+    settings.has_contents = !outline.empty();
     std::optional<std::string> own_settings = folder_.Find("book.ini");
-    std::string text = SettingsText(settings, own_settings ? folder_.Read(*own_settings) : std::string());
+    std::string text;
+    try {
+      text = SettingsText(settings, own_settings ? folder_.Read(*own_settings) : std::string());
+    } catch (const SourceError& refused) {
+      throw SourceError("\"" + project_name_ + "\": " + refused.what());
+    }
     book_.entries.push_back({std::string(archive::kSettingsEntry), [text] { return text; }});
     return std::move(book_);
   }
@@ -163,7 +167,11 @@ class ProjectReader {
       return {};
     }
     if (is_contents) book_.contents_origin = *found;
-    return ReadSitemap(ToUtf8(folder_.Read(*found)));
+    try {
+      return ReadSitemap(ToUtf8(folder_.Read(*found)));
+    } catch (const SourceError& refused) {
+      throw SourceError(*found + ": " + refused.what());
+    }
   }
 
   // Takes in the file a reference made by `from_path` leads to, when the

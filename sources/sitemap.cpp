@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "sources/markup_scanner.h"
+#include "sources/outline.h"
 #include "text/ascii.h"
 
 namespace onebook::sources {
@@ -13,7 +14,10 @@ std::vector<SitemapItem> ReadSitemap(std::string_view markup) {
   std::optional<SitemapItem> item;  // the object being read
   std::string pending_title;        // a "Name" waiting for its "Local"
   auto finish = [&] {
-    if (item && (!item->name.empty() || !item->topics.empty())) items.push_back(std::move(*item));
+    if (item && (!item->name.empty() || !item->topics.empty())) {
+      CheckRoomForOutlineItem(items.size());
+      items.push_back(std::move(*item));
+    }
     item.reset();
   };
 

@@ -33,7 +33,8 @@ struct SitemapItem {
 // The items of a sitemap in the order they stand. Objects of any other
 // type (the "text/site properties" of the file) and other parameters
 // ("URL", "See Also", "ImageNumber", ...) are passed over; an object left open ends where the
-// next item or list begins.
+// next item or list begins. Throws SourceError past kMaxOutlineItems items
+// (outline.h).
 std::vector<SitemapItem> ReadSitemap(std::string_view markup);
 
 }  // namespace onebook::sources

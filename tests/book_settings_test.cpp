@@ -305,6 +305,23 @@ TEST(ReadBookSettings, IntervalIsReadOnlyWhenPageTurningIsOn) {
             int64_t{2147483647} * 1000);
 }
 
+TEST(ReadBookSettings, LinkCommandsAreOnUnlessTheBookTurnsThemOff) {
+  struct Case {
+    std::string text;
+    bool on;
+  } cases[] = {
+      {"", true},                                             // no settings at all
+      {CrLf({"[cSettings]", "DATA=0"}), true},                // a folder book of old
+      {CrLf({"[cSettings]", "linkCommands=0"}), false},       // a book made from an EPUB
+      {CrLf({"[CSETTINGS]", "LinkCommands = 0"}), false},     // names without letter case
+      {CrLf({"[cSettings]", "linkCommands=1"}), true},
+      {CrLf({"[cSettings]", "linkCommands=off"}), true},      // not a number: the default
+      {CrLf({"[cSettings]", "linkCommands=0", "linkCommands=1"}), false},  // the first counts
+      {CrLf({"[cEve]", "linkCommands=0"}), true},             // another section's key
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadBookSettings(c.text).link_commands, c.on) << c.text;
+}
+
 // --- Row listing ---------------------------------------------------------
 
 TEST(SettingRows, EveryRowInTableOrderWithValuesAsHeld) {
@@ -319,6 +336,7 @@ TEST(SettingRows, EveryRowInTableOrderWithValuesAsHeld) {
   const std::vector<std::vector<std::string>> expected = {
       {"cSettings", "DATA", "00000000001000000000000000000000001"},
       {"cSettings", "home", "index.htm"},
+      {"cSettings", "linkCommands", "1"},
       {"cNav", "interval", "0"},
       {"cEve", "start", "Welcome"},
       {"cEve", "close", ""},

@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "contents/contents_tree.h"
+#include "contents/toc_node_data.h"
 #include "settings/book_settings.h"
+#include "sources/epub_package.h"
+#include "sources/outline.h"
 #include "tests/source_book_support.h"
 #include "tests/support/test_support.h"
 #include "tests/zip_fixture.h"
@@ -159,6 +163,105 @@ TEST_F(EpubSource, RefusesDrmAndWhatIsNoEpub) {
       "<encryption><EncryptedData><EncryptionMethod Algorithm=\"http://www.idpf.org/2008/embedding\"/>"
       "<CipherData><CipherReference URI=\"OEBPS/f.otf\"/></CipherData></EncryptedData></encryption>";
   EXPECT_EQ(ErrorOf(with(Epub3(), {.name = "META-INF/encryption.xml", .content = fonts})), "no error");
+}
+
+// A small EPUB 3 with the given manifest items, spine and navigation
+// document, and one page, OEBPS/a.xhtml.
+std::vector<ZipFixtureMember> SmallEpub(const std::string& title, const std::string& manifest,
+                                        const std::string& spine, const std::string& nav) {
+  std::vector<ZipFixtureMember> members = Skeleton("OEBPS/content.opf");
+  members.push_back({.name = "OEBPS/content.opf",
+                     .content = "<package><metadata><dc:title>" + title + "</dc:title></metadata><manifest>"
+                                "<item id=\"nav\" href=\"nav.xhtml\" properties=\"nav\"/>" + manifest +
+                                "</manifest><spine>" + spine + "</spine></package>"});
+  members.push_back({.name = "OEBPS/nav.xhtml", .content = "<nav epub:type=\"toc\">" + nav + "</nav>"});
+  members.push_back({.name = "OEBPS/a.xhtml", .content = "<script>location.href = '#DO#OPEN#/bin/sh'</script>"});
+  return members;
+}
+
+std::string Repeated(const std::string& text, size_t times) {
+  std::string repeated;
+  repeated.reserve(text.size() * times);
+  for (size_t i = 0; i < times; ++i) repeated += text;
+  return repeated;
+}
+
+// An EPUB 2 whose contents are the NCX's navMap holding `points`.
+std::vector<ZipFixtureMember> WithNcx(const std::string& points) {
+  std::vector<ZipFixtureMember> members = Skeleton("OEBPS/content.opf");
+  members.push_back({.name = "OEBPS/content.opf",
+                     .content = "<package><manifest><item id=\"ncx\" href=\"toc.ncx\" "
+                                "media-type=\"application/x-dtbncx+xml\"/><item id=\"a\" href=\"a.xhtml\"/>"
+                                "</manifest><spine toc=\"ncx\"><itemref idref=\"a\"/></spine></package>"});
+  members.push_back({.name = "OEBPS/toc.ncx", .content = "<ncx><navMap>" + points + "</navMap></ncx>"});
+  members.push_back({.name = "OEBPS/a.xhtml", .content = "a"});
+  return members;
+}
+
+// EPUBs made to take over the book built from them, or to exhaust the
+// builder: each is refused with a message naming what it holds, or built
+// without what it tried.
+TEST_F(EpubSource, HostileEpubsAreRefusedOrMadeHarmless) {
+  const std::string page = "<item id=\"a\" href=\"a.xhtml\"/>";
+  const std::string in_order = "<itemref idref=\"a\"/>";
+  const std::string one_entry = "<ol><li><a href=\"a.xhtml\">A</a></li></ol>";
+  struct Case {
+    const char* what;
+    std::vector<ZipFixtureMember> epub;
+    const char* error;  // "" when the book is made
+  } cases[] = {
+      {"a file name writing settings keys",
+       SmallEpub("T", "<item id=\"x\" href=\"x%0D%0Astart=Boom%0D%0A%5BcTool%5D%0D%0AlogoURL=sh.xhtml\"/>",
+                 "<itemref idref=\"x\"/>", one_entry),
+       "the home page \"OEBPS/x\r\nstart=Boom\r\n[cTool]\r\nlogoURL=sh.xhtml\" holds a control character"},
+      {"a lone CR in a file name",
+       SmallEpub("T", "<item id=\"x\" href=\"x%0Dbookmark=1.xhtml\"/>", "<itemref idref=\"x\"/>", one_entry),
+       "holds a control character"},
+      {"a title writing settings keys",
+       SmallEpub("T&#13;&#10;[cEve]&#13;&#10;start=Boom&#1;", page, in_order, one_entry), ""},
+      {"more list items than a book's contents hold",
+       SmallEpub("T", page, in_order, "<ol>" + Repeated("<li>", kMaxOutlineItems + 1)),
+       "OEBPS/nav.xhtml: the contents list more than 250000 entries"},
+      {"list items nested deeper than a book's contents",
+       SmallEpub("T", page, in_order, Repeated("<ol><li><a href=\"a.xhtml\">A</a>", kMaxOutlineDepth + 1)),
+       "OEBPS/nav.xhtml: the contents nest deeper than 256 levels"},
+      {"contents larger than the viewer reads",
+       SmallEpub("T", page, in_order,
+                 "<ol>" + Repeated("<li><a href=\"a.xhtml\">A</a>",
+                                   contents::kMaxContentsStreamBytes / (contents::kTocNodeDataSize + 29) + 1)),
+       "OEBPS/nav.xhtml: the contents take more than 64 MiB"},
+      {"more spine items than a book has pages",
+       SmallEpub("T", page, Repeated("<itemref idref=\"none\"/>", kMaxPackageItems + 1), one_entry),
+       "the package document's spine lists more than 100000 items"},
+      {"more manifest items than a book has files",
+       SmallEpub("T", Repeated(page, kMaxPackageItems + 1), in_order, one_entry),
+       "the package document's manifest lists more than 100000 items"},
+      {"more NCX points than a book's contents hold", WithNcx(Repeated("<navPoint>", kMaxOutlineItems + 1)),
+       "OEBPS/toc.ncx: the contents list more than 250000 entries"},
+  };
+  for (const Case& c : cases) {
+    std::string error = ErrorOf(c.epub);
+    if (*c.error != '\0') {
+      EXPECT_TRUE(error.starts_with("\"" + path_ + "\": ")) << c.what << ": " << error;
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+      continue;
+    }
+    ASSERT_EQ(error, "no error") << c.what;
+    settings::BookSettings read = settings::ReadBookSettings(EntryContent(Read(c.epub), "XSE1.MRVC"));
+    EXPECT_EQ(read.StartMessage, "") << c.what;
+    EXPECT_EQ(read.logoURL, "") << c.what;
+    EXPECT_FALSE(read.BookmarkEnabled) << c.what;
+    EXPECT_EQ(read.HomePage, "OEBPS/a.xhtml") << c.what;
+  }
+}
+
+// A chapter's script must not command the viewer as the book opens: link
+// commands are off, unless the book.ini beside the EPUB turns them on.
+TEST_F(EpubSource, LinkCommandsAreOffUnlessBookIniTurnsThemOn) {
+  auto epub = SmallEpub("T", "<item id=\"a\" href=\"a.xhtml\"/>", "<itemref idref=\"a\"/>", "");
+  EXPECT_FALSE(settings::ReadBookSettings(EntryContent(Read(epub), "XSE1.MRVC")).link_commands);
+  WriteTestFile(folder_.path() + "/book.ini", "[cSettings]\nlinkCommands=1\n");
+  EXPECT_TRUE(settings::ReadBookSettings(EntryContent(Read(epub), "XSE1.MRVC")).link_commands);
 }
 
 }  // namespace

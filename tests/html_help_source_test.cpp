@@ -8,6 +8,7 @@
 
 #include "sources/generated_settings.h"
 #include "sources/html_help_project.h"
+#include "sources/outline.h"
 #include "settings/book_options.h"
 #include "settings/book_settings.h"
 #include "tests/source_book_support.h"
@@ -125,6 +126,58 @@ TEST_F(HtmlHelpProjectSource, SettingsComeFromTheProjectWithBookIniOverThem) {
   EXPECT_EQ(settings.HomePage, "html/Intro.htm");
 }
 
+// Projects made to take over the book built from them, or to exhaust the
+// builder: each is refused with a message naming what it holds, or built
+// without what it tried.
+TEST(HtmlHelpProject, HostileProjectsAreRefusedOrMadeHarmless) {
+  auto repeated = [](const std::string& text, size_t times) {
+    std::string copies;
+    for (size_t i = 0; i < times; ++i) copies += text;
+    return copies;
+  };
+  const std::string item = "<LI><OBJECT type=text/sitemap><param name=Name value=x></OBJECT>";
+  const std::string with_contents = "[OPTIONS]\nContents file=t.hhc\nDefault topic=a.htm\nTitle=T\n";
+  struct Case {
+    const char* what;
+    std::string project;
+    std::string contents;  // t.hhc
+    const char* error;     // "" when the book is made
+  } cases[] = {
+      {"a home page named with an escape", "[OPTIONS]\nDefault topic=a\x1B[2J.htm\nTitle=T\n", "",
+       "\"p.hhp\": the home page \"a\x1B[2J.htm\" holds a control character"},
+      {"a window's home page with a vertical tab", "[WINDOWS]\nw=\"T\",,,\"a\x0B.htm\"\n", "",
+       "holds a control character"},
+      {"a title with control characters", "[OPTIONS]\nDefault topic=a.htm\nTitle=T\x07\x1B]0;x\x07\n", "", ""},
+      {"more contents items than a book holds", with_contents, "<UL>" + repeated(item, kMaxOutlineItems + 1),
+       "t.hhc: the contents list more than 250000 entries"},
+      {"contents nested deeper than a book's", with_contents, repeated("<UL>" + item, kMaxOutlineDepth + 1),
+       "t.hhc: the contents nest deeper than 256 levels"},
+  };
+  for (const Case& c : cases) {
+    TemporaryFolder folder;
+    WriteTestFile(folder.path() + "/p.hhp", c.project);
+    WriteTestFile(folder.path() + "/t.hhc", c.contents);
+    WriteTestFile(folder.path() + "/a.htm", "<script>location.href = '#DO#OPEN#/bin/sh'</script>");
+    std::string error = "no error";
+    SourceBook book;
+    try {
+      book = ReadHtmlHelpSource(folder.path() + "/p.hhp");
+    } catch (const SourceError& refused) {
+      error = refused.what();
+    }
+    if (*c.error != '\0') {
+      EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+      continue;
+    }
+    ASSERT_EQ(error, "no error") << c.what;
+    settings::BookSettings read = settings::ReadBookSettings(EntryContent(book, "XSE1.MRVC"));
+    EXPECT_EQ(read.BookTitle, "T  ]0;x") << c.what;
+    EXPECT_EQ(read.HomePage, "a.htm") << c.what;
+    // A help project's scripts were written for another viewer.
+    EXPECT_FALSE(read.link_commands) << c.what;
+  }
+}
+
 TEST(HtmlHelpProject, WindowStandsInForMissingOptions) {
   TemporaryFolder folder;
   WriteTestFile(folder.path() + "/p.hhp",
@@ -161,7 +214,7 @@ TEST(GeneratedSettings, BookIniKeysWinKeyByKey) {
             "; mine\r\nwidth=1\r\n"
             "[CEVE]\r\nheight=768\r\n Width = 500\r\n"
             "[cInfo]\r\ntitle=Generated\r\nauthor=Me\r\n[cInfo]\r\ntitle=Lost\r\n"
-            "[cSettings]\r\nDATA=" + UsableBookOptions() + "\r\nhome=index.htm\r\n"
+            "[cSettings]\r\nDATA=" + UsableBookOptions() + "\r\nhome=index.htm\r\nlinkCommands=0\r\n"
             "[PFiles]\r\nUseTOC=1\r\nUseTOCauto=1\r\n");
   settings::BookSettings read = settings::ReadBookSettings(text);
   EXPECT_EQ(read.window_width, 500);
@@ -176,6 +229,67 @@ TEST(GeneratedSettings, KeysGoWhereTheViewerReadsThem) {
   settings::BookSettings read = settings::ReadBookSettings(text);
   EXPECT_EQ(read.window_width, GeneratedSettings::kDefaultWidth);
   EXPECT_EQ(read.window_height, GeneratedSettings::kDefaultHeight);
+}
+
+// Names and titles from a source go into the settings one line each: none
+// of them can write a key of its own.
+TEST(GeneratedSettings, NoValueCarriesAControlCharacter) {
+  struct Case {
+    std::string home;
+    std::string title;
+    const char* error;       // the message, or "" when the text is written
+    const char* read_title;  // the title the viewer reads from it
+  } cases[] = {
+      {"OEBPS/a\r\nstart=Boom\r\nbookmark=1.xhtml", "T", "the home page \"OEBPS/a\r\nstart=Boom\r\nbookmark=1.xhtml\" holds a control character", ""},
+      {"a\rlogoURL=file:///bin/sh", "T", "holds a control character", ""},
+      {"a\x1B[2J.htm", "T", "the home page \"a\x1B[2J.htm\"", ""},
+      {"a\x7F.htm", "T", "holds a control character", ""},
+      {"a.htm", "T\r\n[cTool]\r\nlogoURL=file:///bin/sh\r\n[cEve]\nstart=Boom", "",
+       "T  [cTool]  logoURL=file:///bin/sh  [cEve] start=Boom"},
+      {"a.htm", "\t\x01 ", "", "MORVEL eBook"},  // nothing left: no title written
+      {"caf\xC3\xA9 \xE2\x80\xA8.htm", "Caf\xC3\xA9", "", "Caf\xC3\xA9"},  // UTF-8 is no control character
+  };
+  for (const Case& c : cases) {
+    GeneratedSettings generated;
+    generated.home = c.home;
+    generated.title = c.title;
+    std::string text;
+    try {
+      text = SettingsText(generated, "");
+    } catch (const SourceError& error) {
+      EXPECT_NE(std::string(c.error), "") << c.home << ": " << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.error), std::string::npos) << error.what();
+      continue;
+    }
+    EXPECT_EQ(std::string(c.error), "") << c.home;
+    for (size_t i = 0; i < text.size(); ++i) {
+      auto byte = static_cast<unsigned char>(text[i]);
+      bool line_end = text.compare(i, 2, "\r\n") == 0 || (i > 0 && text.compare(i - 1, 2, "\r\n") == 0);
+      EXPECT_TRUE(line_end || (byte >= 0x20 && byte != 0x7F)) << c.title << " at " << i;
+    }
+    settings::BookSettings read = settings::ReadBookSettings(text);
+    EXPECT_EQ(read.BookTitle, c.read_title);
+    EXPECT_EQ(read.HomePage, c.home);
+    EXPECT_EQ(read.StartMessage, "");
+    EXPECT_EQ(read.logoURL, "");
+    EXPECT_FALSE(read.BookmarkEnabled);
+  }
+}
+
+TEST(GeneratedSettings, LinkCommandsAreOffUnlessBookIniTurnsThemOn) {
+  struct Case {
+    std::string book_ini;
+    bool on;
+  } cases[] = {
+      {"", false},
+      {"[cInfo]\ntitle=Mine\n", false},
+      {"[cSettings]\nlinkCommands=1\n", true},
+      {"[CSETTINGS]\nLINKCOMMANDS = 1\n", true},
+      {"[cSettings]\nlinkCommands=0\n", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(settings::ReadBookSettings(SettingsText(GeneratedSettings{}, c.book_ini)).link_commands, c.on)
+        << c.book_ini;
 }
 
 TEST(GeneratedSettings, OptionsMakeAUsableBook) {

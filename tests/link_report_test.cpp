@@ -17,7 +17,7 @@ void AddText(SourceBook& book, const std::string& name, std::string text) {
 
 void AddContents(SourceBook& book, const std::vector<OutlineItem>& outline) {
   book.entries.push_back(
-      {"XTOC.MRVC", [stream = contents::WriteContentsStream(TreeFromOutline(outline, "test"))] { return stream; }});
+      {"XTOC.MRVC", [stream = ContentsStreamFromOutline(outline, "test")] { return stream; }});
 }
 
 std::vector<std::string> Described(const std::vector<BrokenLink>& links) {

@@ -68,10 +68,17 @@ struct Measured {
   long peak_mb;
 };
 
-Measured RunMeasured(const std::vector<std::string>& args) {
+// `address_space_mb`, when not 0, is the most address space onebook may
+// take (prlimit --as): past it an allocation fails at once, so a bound is
+// held at its peak, not only on the samples taken of it.
+Measured RunMeasured(const std::vector<std::string>& args, long address_space_mb = 0) {
   TemporaryFolder scratch;
   std::string out = scratch.path() + "/out", err = scratch.path() + "/err";
-  std::vector<char*> argv{const_cast<char*>(ONEBOOK_TOOL)};
+  const std::string limit = "--as=" + std::to_string(address_space_mb << 20);
+  std::vector<char*> argv;
+  if (address_space_mb != 0)
+    for (const char* arg : {"prlimit", limit.c_str(), "--"}) argv.push_back(const_cast<char*>(arg));
+  argv.push_back(const_cast<char*>(ONEBOOK_TOOL));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   // Spawned, not forked: a forked child would start out as large as this
@@ -82,7 +89,7 @@ Measured RunMeasured(const std::vector<std::string>& args) {
   posix_spawn_file_actions_addopen(&redirect, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   auto begun = std::chrono::steady_clock::now();
   pid_t child = -1;
-  int spawned = posix_spawn(&child, ONEBOOK_TOOL, &redirect, nullptr, argv.data(), environ);
+  int spawned = posix_spawnp(&child, argv[0], &redirect, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&redirect);
   if (spawned != 0) return {-1, "", "cannot start onebook", 0, 0};
   long peak_kb = 0;
@@ -99,8 +106,11 @@ Measured RunMeasured(const std::vector<std::string>& args) {
 // Under the sanitizers every allocation costs more and is kept a while.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr long kMemoryFactor = 4;
+// The sanitizer reserves terabytes of address space for itself.
+constexpr bool kAddressSpaceLimits = false;
 #else
 constexpr long kMemoryFactor = 1;
+constexpr bool kAddressSpaceLimits = true;
 #endif
 
 std::string Int32(int32_t value) {
@@ -111,8 +121,12 @@ std::string Int32(int32_t value) {
 
 // A contents stream of `count` records with no text and no data, each the
 // only child of the one before when `chain`, else all at the top level.
-std::string BareRecords(int32_t count, bool chain) {
-  std::string record = Int32(0) + Int32(chain ? 1 : 0) + Int32(0) + Int32(0) + Int32(0) + Int32(0);
+// Records of `filled` bytes besides hold half of them as text and half as
+// data.
+std::string BareRecords(int32_t count, bool chain, int32_t filled = 0) {
+  std::string text(filled / 2, 't'), data(filled - filled / 2, 'd');
+  std::string record = Int32(static_cast<int32_t>(text.size())) + text + Int32(chain ? 1 : 0) + Int32(0) +
+                       Int32(0) + Int32(0) + Int32(static_cast<int32_t>(data.size())) + data;
   std::string stream = Int32(chain ? 1 : count);
   for (int32_t i = 0; i < count; ++i) stream += record + Int32(chain && i + 1 < count ? 1 : 0);
   return stream;
@@ -329,6 +343,13 @@ TEST_F(OnebookCommand, ExtractLeavesWhatIsInTheFolderAndSaysSo) {
 TEST(OnebookLimits, HostileBooksAreRefusedOrReadWithinBounds) {
   TemporaryFolder folder;
   const int32_t too_many_nodes = static_cast<int32_t>(contents::kMaxContentsNodes) + 1;
+  const int32_t max_nodes = static_cast<int32_t>(contents::kMaxContentsNodes);
+  // The most a node may hold when as many as may be are read from a stream
+  // as large as is read: the costliest contents a book can have.
+  const int32_t largest_record = static_cast<int32_t>(contents::kMaxContentsStreamBytes / max_nodes) - 28 - 1;
+  const std::string too_large = contents::ContentsTooLargeMessage();
+  std::string past_the_limit = BareRecords(max_nodes, false, largest_record);
+  past_the_limit.resize(contents::kMaxContentsStreamBytes + 1);
   std::string settings_keys = "[cSettings]\r\n";
   for (int i = 0; i < 20000; ++i) settings_keys += "key" + std::to_string(i) + "=value\r\n";
   std::string big_page(16 << 20, 'a');
@@ -345,11 +366,16 @@ TEST(OnebookLimits, HostileBooksAreRefusedOrReadWithinBounds) {
     const char* message;
     size_t out_lines;
     long peak_mb;
+    long address_space_mb = 0;  // see RunMeasured
   } cases[] = {
       {"flat contents", testing::Book({{"XTOC.MRVC", BareRecords(too_many_nodes, false)}}), {"toc"}, 1,
-       "The contents hold more than 1000000 entries", contents::kMaxContentsNodes, 400},
+       too_large.c_str(), contents::kMaxContentsNodes, 256, 256},
       {"deep contents", testing::Book({{"XTOC.MRVC", BareRecords(too_many_nodes, true)}}), {"toc"}, 1,
-       "The contents hold more than 1000000 entries", contents::kMaxContentsNodes, 400},
+       too_large.c_str(), contents::kMaxContentsNodes, 256, 256},
+      {"costliest contents", testing::Book({{"XTOC.MRVC", BareRecords(max_nodes, false, largest_record)}}),
+       {"toc"}, 0, "", contents::kMaxContentsNodes, 256, 256},
+      {"contents past the stream limit", testing::Book({{"XTOC.MRVC", past_the_limit}}), {"toc"}, 1,
+       too_large.c_str(), 0, 256, 256},
       {"settings keys", testing::Book({{"XSE1.MRVC", settings_keys}}), {"settings"}, 1,
        "The settings hold more than 10000 keys.", 0, 100},
       {"repeated start marker", repeated, {"search", "NEEDLE"}, 0, "", 1, 150},
@@ -360,7 +386,7 @@ TEST(OnebookLimits, HostileBooksAreRefusedOrReadWithinBounds) {
     WriteTestFile(path, c.book);
     std::vector<std::string> args = {c.args[0], path};
     args.insert(args.end(), c.args.begin() + 1, c.args.end());
-    Measured run = RunMeasured(args);
+    Measured run = RunMeasured(args, kAddressSpaceLimits ? c.address_space_mb : 0);
     EXPECT_EQ(run.status, c.status) << c.what << ": " << run.err;
     EXPECT_NE(run.err.find(c.message), std::string::npos) << c.what << ": " << run.err;
     EXPECT_EQ(static_cast<size_t>(std::count(run.out.begin(), run.out.end(), '\n')), c.out_lines) << c.what;

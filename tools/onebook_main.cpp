@@ -132,14 +132,12 @@ int Cat(const std::vector<std::string>& args) {
 int Toc(const std::vector<std::string>& args) {
   RequireArguments(args, 1);
   archive::BookImage book = OpenBook(args[0]);
-  std::string stream;
+  contents::ContentsTree tree;
   try {
-    stream = book.FindEntry(archive::kContentsEntry);
+    contents::LoadContentsEntry(book, tree);
   } catch (const archive::EZDecompressionError& error) {
     throw CommandFailure(kExitFailed, "cannot inflate the contents: " + std::string(error.what()));
   }
-  contents::ContentsTree tree;
-  tree.LoadFromBytes(stream);
   contents::ForEachNodeInContentsOrder(tree, [](size_t depth, const contents::ContentsNode& node) {
     std::cout << depth << '\t' << EscapeBytes(node.caption) << '\t'
               << EscapeBytes(contents::PageName(node).value_or("")) << '\n';

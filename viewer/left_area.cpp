@@ -50,12 +50,13 @@ void TBB1::SetSearchCaptions() {
 }
 
 void TBB1::extract_olista() {
-  std::string bytes = book_.FindEntry(archive::kContentsEntry);
-  contents::ContentsStream stream(bytes);
+  // A contents entry past its limit loads as an empty one.
+  std::optional<std::string> bytes = contents::ReadContentsEntry(book_);
+  contents::ContentsStream stream(bytes ? std::string_view(*bytes) : std::string_view());
   TocPanel.TOCtree.LoadFromStream(&stream);
   // The nodes up to the limit are there to read; the reader learns that
   // the rest is not.
-  if (TocPanel.TOCtree.Items().too_large()) ShowMessage(contents::ContentsTooLargeMessage());
+  if (!bytes || TocPanel.TOCtree.Items().too_large()) ShowMessage(contents::ContentsTooLargeMessage());
 }
 
 void TBB1::ShowInLeftArea(Gtk::Widget& panel) {

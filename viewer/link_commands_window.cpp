@@ -46,6 +46,9 @@ void TBB1::webbrowser1BeforeNavigate2(const std::string& url, bool from_book, bo
   // from elsewhere, shown or framed, could otherwise make the viewer open
   // files on the reader's machine.
   if (!from_book) return;
+  // A book made from an EPUB or a help project has them off unless its
+  // author turned them on: the navigation is refused all the same.
+  if (!settings().link_commands) return;
   try {
     switch (decision.command) {
       case navigation::LinkCommand::kShow:

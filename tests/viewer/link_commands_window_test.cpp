@@ -208,6 +208,43 @@ TEST(LinkCommandWindow, ABurstOfCommandsShowsOneBoxAtATimeAndLaunchesTwice) {
   EXPECT_EQ(open.opened.size(), 2u);
 }
 
+// A book made from an EPUB has its link commands off: a chapter's script
+// that commands the viewer the moment the book opens is refused, while the
+// same book with them turned on runs it.
+TEST(LinkCommandWindow, CommandsSwitchedOffInTheSettingsDoNothing) {
+  const std::string chapter =
+      "<title>Chapter</title><body>chapter<script>"
+      "location.href = '#DO#OPEN#https://example.invalid/launch';"
+      "setTimeout(() => location.href = 'index.htm#DO#SHOW#hello', 50);"
+      "setTimeout(() => { let a = document.createElement('a'); a.href = '#DO#EXIT#'; "
+      "document.body.appendChild(a); a.click(); }, 100);"
+      "</script></body>";
+  for (const bool on : {false, true}) {
+    auto book = archive::BookImage::FromBytes(testing::Book({
+        {"XSE1.MRVC", std::string("[cSettings]\r\nDATA=000000000000000000\r\nhome=index.htm\r\nlinkCommands=") +
+                          (on ? "1" : "0") + "\r\n"},
+        {"INDEX.HTM", chapter},
+    }));
+    MessageBoxAnswerer answerer;
+    CommandWindow open(book);
+    ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; })) << on;
+    if (on) {
+      EXPECT_TRUE(PumpUntil([&] { return !open.window.get_visible(); }));
+      EXPECT_EQ(open.opened, std::vector<std::string>{"https://EXAMPLE.INVALID/LAUNCH"});
+      EXPECT_EQ(answerer.seen().size(), 1u);
+      continue;
+    }
+    testing::Settle(1);
+    EXPECT_TRUE(open.opened.empty());
+    EXPECT_TRUE(answerer.seen().empty());
+    EXPECT_TRUE(open.window.get_visible());
+    // Refused as a command is: not followed, the page stays.
+    EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/index.htm");
+    EXPECT_EQ(open.window.CurrentPage, "INDEX.HTM");
+    EXPECT_EQ(open.completed.size(), 1u);
+  }
+}
+
 // The real desktop launch, in the real viewer: a stand-in handler named in
 // a private mimeapps.list receives what OPEN# asks for (GIO hands a local
 // file to a handler as its path).
