@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,13 +73,20 @@ TEST(NamesHoldingB6, AreWrittenAndFoundButNeverByALookupThatDoesNotKnowTheirForm
   }
 }
 
-std::string Served(protocol::ProtocolFactory& factory, const std::string& address) {
-  struct NoSink : protocol::IInternetProtocolSink {
+// The page served for `address`; nothing when the book holds no such page
+// (the request then ends in an error, with a page saying so).
+std::optional<std::string> Served(protocol::ProtocolFactory& factory, const std::string& address) {
+  struct ResultSink : protocol::IInternetProtocolSink {
+    protocol::HResult result = protocol::S_OK;
     void ReportData(protocol::BindStatusFlags, std::uint64_t, std::uint64_t) noexcept override {}
-    void ReportResult(protocol::HResult, std::uint32_t, std::string_view) noexcept override {}
+    void ReportResult(protocol::HResult reported, std::uint32_t, std::string_view) noexcept override {
+      result = reported;
+    }
   };
+  auto sink = std::make_shared<ResultSink>();
   auto protocol = factory.CreateInstance();
-  EXPECT_EQ(protocol->Start(address, std::make_shared<NoSink>()), protocol::S_OK) << address;
+  EXPECT_EQ(protocol->Start(address, sink), protocol::S_OK) << address;
+  if (sink->result != protocol::S_OK) return std::nullopt;
   std::string page(64, '\0');
   size_t count = 0;
   protocol->Read(page.data(), page.size(), &count);
@@ -91,7 +99,7 @@ TEST(NamesHoldingB6, OpenInMemoryModeUnderTheNamesPagesUse) {
   protocol::ProtocolFactory factory(book);
   struct Case {
     std::string address;
-    std::string page;
+    std::optional<std::string> page;
   } cases[] = {
       {"http://ebook/sch%C3%B6n.htm", "schoen"},          // as the web view asks for it
       {"http://ebook/sch\xC3\xB6n.htm", "schoen"},         // as the page writes it
@@ -101,8 +109,8 @@ TEST(NamesHoldingB6, OpenInMemoryModeUnderTheNamesPagesUse) {
       {"http://ebook/x%B6.htm", "lone"},
       {"http://ebook/x%25.htm", "percent"},
       // The stored form names nothing.
-      {"http://ebook/SCH%C3%25b6N.HTM", ""},
-      {"http://ebook/sch%C3%25B6n.htm", ""},
+      {"http://ebook/SCH%C3%25b6N.HTM", std::nullopt},
+      {"http://ebook/sch%C3%25B6n.htm", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(Served(factory, c.address), c.page) << c.address;
 }

@@ -143,9 +143,9 @@ TEST(Toolbar, EveryButtonSaysWhatItDoesAlsoWithoutACaption) {
     EXPECT_FALSE(std::string(button->get_accessible()->get_name()).empty());
   }
   EXPECT_EQ(contents.window.TocPanel.SpeedButton11.get_accessible()->get_name(), "Close");
-  // The search panel's button takes the Search button's caption, here none.
-  EXPECT_EQ(contents.window.SearchPanel.Button1.get_label(), "");
-  EXPECT_EQ(contents.window.SearchPanel.Button1.get_tooltip_text(), "Search all pages");
+  // The search panel's button takes the Search button's caption; here there
+  // is none, and it says what it does in its own words.
+  EXPECT_EQ(contents.window.SearchPanel.Button1.get_label(), "Search all pages");
 
   // What Back and Next do follows the book's options.
   ShownWindow history(BookWith(Options({{1, '1'}, {20, '0'}}), ""));
