@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "about/about_window.h"
+#include "platform/screen_visual.h"
 
 namespace onebook::viewer {
 
@@ -43,6 +44,7 @@ TBB1::~TBB1() { FormDestroy(); }
 
 void ShowMessageBox(const std::string& text, Gtk::MessageType type, Gtk::Window* parent) {
   Gtk::MessageDialog box(text, false, type, Gtk::BUTTONS_OK, true);
+  platform::UseScreenVisual(box);  // shown whole in a capture of the screen, as the other dialogs
   if (parent != nullptr) box.set_transient_for(*parent);
   box.set_title(ApplicationTitle());
   box.set_position(Gtk::WIN_POS_CENTER);
