@@ -315,19 +315,6 @@ class OwnScreen {
     if (data != nullptr) XFree(data);
     return has;
   }
-  std::vector<unsigned long> Longs(Window window, const char* name, Atom type) {
-    Atom actual = 0;
-    int format = 0;
-    unsigned long items = 0, after = 0;
-    unsigned char* data = nullptr;
-    std::vector<unsigned long> values;
-    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, 64, False, type, &actual,
-                           &format, &items, &after, &data) == Success &&
-        format == 32 && data != nullptr)
-      values.assign(reinterpret_cast<unsigned long*>(data), reinterpret_cast<unsigned long*>(data) + items);
-    if (data != nullptr) XFree(data);
-    return values;
-  }
   std::string Title(Window window) {
     char* name = nullptr;
     std::string title;
@@ -344,8 +331,9 @@ class OwnScreen {
       XWindowAttributes attributes{};
       if (XGetWindowAttributes(display_, children[i], &attributes) == 0 || attributes.map_state != IsViewable)
         continue;
-      std::vector<unsigned long> owner = Longs(children[i], "_NET_WM_PID", XA_CARDINAL);
-      std::vector<unsigned long> types = Longs(children[i], "_NET_WM_WINDOW_TYPE", XA_ATOM);
+      std::vector<unsigned long> owner = testing::WindowProperty(display_, children[i], "_NET_WM_PID", XA_CARDINAL);
+      std::vector<unsigned long> types =
+          testing::WindowProperty(display_, children[i], "_NET_WM_WINDOW_TYPE", XA_ATOM);
       if (!owner.empty() && viewer_ && owner[0] == static_cast<unsigned long>(viewer_->pid()) && !types.empty() &&
           types[0] == type && (title.empty() || Title(children[i]) == title)) {
         Place place{children[i], 0, 0, attributes.width, attributes.height};

@@ -217,11 +217,8 @@ int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int red, int green, int
   });
 }
 
-namespace {
-
-// Property `name` of X window `window` as 32-bit items of `type`; empty
-// when the window has none.
-std::vector<unsigned long> WindowProperty(::Display* display, ::Window window, const char* name, Atom type) {
+std::vector<unsigned long> WindowProperty(::_XDisplay* display, unsigned long window, const char* name,
+                                          unsigned long type) {
   Atom actual_type = 0;
   int format = 0;
   unsigned long count = 0, left = 0;
@@ -235,7 +232,6 @@ std::vector<unsigned long> WindowProperty(::Display* display, ::Window window, c
   return items;
 }
 
-}  // namespace
 
 std::vector<ProcessWindow> WindowsShownBy(pid_t process) {
   GdkDisplay* gdk_display = gdk_display_get_default();

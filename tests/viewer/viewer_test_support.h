@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+struct _XDisplay;
+
 namespace onebook::testing {
 
 // The folder of the web extension every test window shares; made in main().
@@ -104,5 +106,11 @@ class MessageBoxAnswerer {
   sigc::connection poll_;
   std::vector<Seen> seen_;
 };
+
+// Property `name` of X window `window` as 32-bit items of `type` (an
+// atom); empty when the window has none. Xlib's types by their own names,
+// so that this header brings no Xlib macros into the tests.
+std::vector<unsigned long> WindowProperty(::_XDisplay* display, unsigned long window, const char* name,
+                                          unsigned long type);
 
 }  // namespace onebook::testing
