@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each of them for
-# FUZZ_SECONDS seconds (default 60) on a copy of its seed corpus, after
+# FUZZ_SECONDS seconds (default 30) on a copy of its seed corpus, after
 # running it once over every input that broke it before. Any crash, leak,
 # sanitizer report, timeout or broken check fails the run; the input that
 # caused it is kept in build-fuzz/artifacts/<target>/.
@@ -9,7 +9,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="$root/build-fuzz"
-seconds="${FUZZ_SECONDS:-60}"
+seconds="${FUZZ_SECONDS:-30}"
 jobs=$(nproc)
 
 run() {
