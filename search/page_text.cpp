@@ -11,17 +11,7 @@ constexpr std::string_view kNoBreakSpace = "\u00a0";
 
 // Case folded, every no-break space a blank, runs of blanks one space.
 std::string Folded(std::string_view text) {
-  std::string spaced;
-  spaced.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text.substr(i, kNoBreakSpace.size()) == kNoBreakSpace) {
-      spaced += ' ';
-      i += kNoBreakSpace.size() - 1;
-    } else {
-      spaced += text[i];
-    }
-  }
-  return text::CollapseWhiteSpace(text::FoldCase(spaced));
+  return text::CollapseWhiteSpace(text::FoldCase(text::ReplaceAll(text, kNoBreakSpace, " ")));
 }
 
 }  // namespace
