@@ -147,10 +147,15 @@ int Toc(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The words around a result's first hit, on one line.
+std::string SnippetLine(const search::HitContext& snippet) { return snippet.before + snippet.hit + snippet.after; }
+
 int Search(const std::vector<std::string>& args) {
-  RequireArguments(args, 2);
-  archive::BookImage book = OpenBook(args[0]);
-  std::string query = search::NormalizeQuery(args[1]);
+  const bool raw = !args.empty() && args[0] == "--raw";
+  const std::vector<std::string> rest(args.begin() + (raw ? 1 : 0), args.end());
+  RequireArguments(rest, 2);
+  archive::BookImage book = OpenBook(rest[0]);
+  std::string query = search::NormalizeQuery(rest[1]);
   if (query.empty()) return 0;
   // Captions as the search panel lists them, in the book's code page.
   settings::BookTextEncoding encoding;
@@ -159,14 +164,33 @@ int Search(const std::vector<std::string>& args) {
   } catch (const archive::EZDecompressionError& error) {
     throw CommandFailure(kExitFailed, "cannot inflate the settings: " + std::string(error.what()));
   }
+  // A raw search prints each page as it is found; a text search ranks them
+  // first, and prints the words around each one's first hit.
+  std::vector<search::PageMatch> matches;
+  auto print = [&] {
+    search::RankMatches(matches);
+    for (const search::PageMatch& match : matches)
+      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(search::ShownCaption(match, encoding)) << '\t'
+                << EscapeBytes(SnippetLine(match.snippet)) << '\n';
+  };
   try {
-    search::SearchAllPages(book, query, [&](const search::PageMatch& match) {
-      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(search::ShownCaption(match, encoding)) << '\n';
-    });
+    if (raw) {
+      search::SearchAllPages(
+          book, query,
+          [&](const search::PageMatch& match) {
+            std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(search::ShownCaption(match, encoding))
+                      << '\n';
+          },
+          {}, nullptr, search::SearchMode::kRaw);
+    } else {
+      search::SearchAllPages(book, query, [&](const search::PageMatch& match) { matches.push_back(match); });
+    }
   } catch (const archive::EZDecompressionError& error) {
+    print();
     std::cout.flush();
     throw CommandFailure(kExitFailed, "search stopped: cannot inflate a page: " + std::string(error.what()));
   }
+  print();
   return 0;
 }
 
@@ -338,7 +362,15 @@ const Command kCommands[] = {
     {"list", "BOOK", "print the entry names, in archive order", "", List},
     {"cat", "BOOK NAME", "write one entry's bytes to standard output", "", Cat},
     {"toc", "BOOK", "print the contents tree: depth, caption, page", "", Toc},
-    {"search", "BOOK QUERY", "print the pages that hold QUERY: entry name, caption", "", Search},
+    {"search", "[--raw] BOOK QUERY", "print the pages that hold QUERY: entry name, caption, words around it",
+     "  QUERY is looked for in the text a reader sees (markup left out, character\n"
+     "  references decoded, letter case of every script folded) and in the pages'\n"
+     "  titles. Pages whose title holds it come first, then the others, each in\n"
+     "  archive order; the third field holds the words around the first hit.\n"
+     "  --raw          look in the pages' bytes as stored, markup included, with\n"
+     "                 letters A-Z in either case; print entry name and caption\n"
+     "                 in archive order\n",
+     Search},
     {"settings", "BOOK", "print the settings as the viewer holds them: section, key, value", "", Settings},
     {"extract", "BOOK DIR", "write the book's files into DIR, as book-folder mode does",
      "  DIR is made when it is missing; when DIR is a symbolic link to a folder,\n"
