@@ -196,10 +196,12 @@ class PageSearch {
   static void Report(std::string_view name, const PageSearchCache::Page& page, std::string_view query,
                      const std::function<void(const PageMatch&)>& found) {
     const bool title_hit = Contains(page.title, query);
-    const bool text_hit = Contains(page.folded, query);
-    if (!title_hit && !text_hit) return;
+    const size_t text_hit = page.folded.find(query);
+    if (!title_hit && text_hit == std::string::npos) return;
     PageMatch match{std::string(name), page.caption, title_hit, {}};
-    match.snippet = TextAroundHit(page.readable, text_hit ? FindFolded(page.readable, query) : std::nullopt);
+    match.snippet = TextAroundHit(page.readable, text_hit == std::string::npos
+                                                     ? std::nullopt
+                                                     : HitInReadable(page.readable, text_hit, query.size()));
     found(match);
   }
 

@@ -1,7 +1,5 @@
 #include "search/page_text.h"
 
-#include <vector>
-
 #include "search/hit_context.h"
 #include "text/ascii.h"
 #include "text/case_folding.h"
@@ -35,34 +33,40 @@ std::string SearchTextQuery(std::string_view typed) { return FoldedText(text::Tr
 
 std::optional<TextHit> FindFolded(std::string_view readable, std::string_view query) {
   if (query.empty()) return std::nullopt;
-  // The folded text so far, and for each of its bytes where its character
-  // begins in `readable`: the same text as FoldedText, built a character at
-  // a time so that the search can stop at the hit.
-  std::string folded;
-  std::vector<size_t> origins;
-  size_t space_at = std::string_view::npos;  // a run of blanks not yet written
+  const std::string folded = FoldedText(readable);
+  const size_t at = folded.find(query);
+  if (at == std::string::npos) return std::nullopt;
+  return HitInReadable(readable, at, query.size());
+}
+
+std::optional<TextHit> HitInReadable(std::string_view readable, size_t folded_at, size_t folded_length) {
+  // Walks `readable` as FoldedText reads it, counting the folded bytes each
+  // character gives, until the hit's start and end are passed.
+  size_t count = 0;  // folded bytes so far
+  bool pending_space = false;
+  std::optional<TextHit> hit;
+  const size_t folded_end = folded_at + folded_length;
   for (size_t i = 0; i < readable.size();) {
     const size_t length = CharacterLength(readable, i);
     const std::string_view piece = readable.substr(i, length);
     if ((length == 1 && text::IsMarkupSpace(piece[0])) || piece == kNoBreakSpace) {
-      if (space_at == std::string_view::npos && !folded.empty()) space_at = i;
+      if (count > 0) pending_space = true;
       i += length;
       continue;
     }
-    if (space_at != std::string_view::npos) {
-      folded += ' ';
-      origins.push_back(space_at);
-      space_at = std::string_view::npos;
+    if (pending_space) {
+      if (hit && count + 1 > folded_end) break;
+      ++count;  // the one space a run of blanks becomes
+      pending_space = false;
     }
-    const std::string piece_folded =
-        length == 1 ? std::string(1, text::AsciiLower(piece[0])) : text::FoldCase(piece);
-    folded += piece_folded;
-    origins.insert(origins.end(), piece_folded.size(), i);
+    if (!hit && count >= folded_at) hit = TextHit{i, i};
+    count += length == 1 ? 1 : text::FoldCase(piece).size();
     i += length;
-    if (folded.size() >= query.size() && folded.ends_with(query))
-      return TextHit{origins[folded.size() - query.size()], i};
+    if (hit && count <= folded_end) hit->end = i;
+    if (hit && count >= folded_end) break;
   }
-  return std::nullopt;
+  if (hit && hit->end == hit->begin) return std::nullopt;
+  return hit;
 }
 
 }  // namespace onebook::search

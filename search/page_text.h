@@ -25,12 +25,16 @@ std::string SearchTextQuery(std::string_view typed);
 
 // Where `query` (as SearchTextQuery gives it, not empty) first stands in
 // `readable` once that is folded: the bytes of `readable` from `begin` up to
-// `end`. Nothing when FoldedText(readable) does not hold it. Reading stops
-// at the first hit.
+// `end`. Nothing when FoldedText(readable) does not hold it.
 struct TextHit {
   std::size_t begin = 0;
   std::size_t end = 0;
 };
 std::optional<TextHit> FindFolded(std::string_view readable, std::string_view query);
+
+// The bytes of `readable` that give the `folded_length` bytes at
+// `folded_at` of FoldedText(readable); nothing when that is past its end.
+// Reading stops at the hit's end.
+std::optional<TextHit> HitInReadable(std::string_view readable, std::size_t folded_at, std::size_t folded_length);
 
 }  // namespace onebook::search

@@ -170,9 +170,16 @@ TEST_F(OnebookCommand, ListCatAndEscapes) {
 TEST_F(OnebookCommand, SearchListsMatchesThenStopsAtADamagedPage) {
   Outcome search = RunOnebook({"search", book_, "  Needle "});
   EXPECT_EQ(search.status, 1);
-  // Captions as the search panel shows them: character references decoded.
-  EXPECT_EQ(search.out, "1.HTM\t1.HTM\n2.HTM\tSecond\\tpage \u2014 <2>\n");
+  // Captions as the search panel shows them: character references decoded;
+  // then the words around the hit.
+  EXPECT_EQ(search.out, "1.HTM\t1.HTM\tno title, the word needle\n2.HTM\tSecond\\tpage \u2014 <2>\tNEEDLE\n");
   EXPECT_NE(search.err.find("data error"), std::string::npos);
+  // --raw: the bytes as stored, two fields, as before.
+  Outcome raw = RunOnebook({"search", "--raw", book_, "  Needle "});
+  EXPECT_EQ(raw.status, 1);
+  EXPECT_EQ(raw.out, "1.HTM\t1.HTM\n2.HTM\tSecond\\tpage \u2014 <2>\n");
+  EXPECT_EQ(RunOnebook({"search", "--raw", book_, "<TITLE>"}).out, "2.HTM\tSecond\\tpage \u2014 <2>\n");
+  EXPECT_EQ(RunOnebook({"search", book_, "<TITLE>"}).out, "");
   Outcome blank = RunOnebook({"search", book_, "   "});
   EXPECT_EQ(blank.status, 0);
   EXPECT_EQ(blank.out, "");
@@ -480,7 +487,11 @@ TEST(OnebookBuild, AddsTheSearchIndexUnlessToldNot) {
   EXPECT_EQ(RunOnebook({"list", without}).out, "A/TWO.HTM\nINDEX.HTM\nNOTES.TXT\n");
   for (const char* query : {"READER", "r, r", "notes", "page for", "absent"})
     EXPECT_EQ(RunOnebook({"search", with, query}).out, RunOnebook({"search", without, query}).out) << query;
-  EXPECT_EQ(RunOnebook({"search", with, "reader"}).out, "A/TWO.HTM\tTwo\nINDEX.HTM\tHome\n");
+  EXPECT_EQ(RunOnebook({"search", with, "reader"}).out,
+            "A/TWO.HTM\tTwo\ta second page for the reader\nINDEX.HTM\tHome\tWelcome, reader\n");
+  // Title hits first.
+  EXPECT_EQ(RunOnebook({"search", with, "E"}).out,
+            "INDEX.HTM\tHome\tWelcome, reader\nA/TWO.HTM\tTwo\ta second page for the reader\nNOTES.TXT\tNOTES.TXT\tnotes\n");
 }
 
 // Without --viewer a book carries the viewer installed with onebook: in its

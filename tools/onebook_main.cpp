@@ -21,6 +21,7 @@
 #include "contents/contents_tree.h"
 #include "contents/toc_node_data.h"
 #include "platform/file_system.h"
+#include "search/keyword_list.h"
 #include "search/page_search.h"
 #include "search/search_index.h"
 #include "settings/book_settings.h"
@@ -191,6 +192,26 @@ int Search(const std::vector<std::string>& args) {
     throw CommandFailure(kExitFailed, "search stopped: cannot inflate a page: " + std::string(error.what()));
   }
   print();
+  return 0;
+}
+
+int Index(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) throw UsageError("wrong number of arguments");
+  archive::BookImage book = OpenBook(args[0]);
+  search::KeywordList keywords;
+  try {
+    settings::BookTextEncoding encoding =
+        settings::BookTextEncoding::ForBook(book.FindEntry(archive::kSettingsEntry));
+    keywords = search::KeywordList::ForBook(book, encoding);
+  } catch (const archive::EZDecompressionError& error) {
+    throw CommandFailure(kExitFailed, "cannot read the keywords: " + std::string(error.what()));
+  }
+  for (size_t number : keywords.Narrow(args.size() == 2 ? args[1] : "")) {
+    const search::Keyword& keyword = keywords.keywords()[number];
+    std::string shown = keyword.parent.empty() ? keyword.text : keyword.parent + ", " + keyword.text;
+    for (const search::KeywordTopic& topic : keyword.topics)
+      std::cout << EscapeBytes(shown) << '\t' << EscapeBytes(topic.page) << '\t' << EscapeBytes(topic.title) << '\n';
+  }
   return 0;
 }
 
@@ -371,6 +392,12 @@ const Command kCommands[] = {
      "                 letters A-Z in either case; print entry name and caption\n"
      "                 in archive order\n",
      Search},
+    {"index", "BOOK [PREFIX]", "print the keywords that begin with PREFIX: keyword, page, topic title",
+     "  The keywords of the HTML Help project the book was made from, or else the\n"
+     "  pages' titles; letter case does not matter. A keyword with several topics\n"
+     "  gives one line each; one under another keyword is shown after it, as\n"
+     "  \"keyword, sub-keyword\".\n",
+     Index},
     {"settings", "BOOK", "print the settings as the viewer holds them: section, key, value", "", Settings},
     {"extract", "BOOK DIR", "write the book's files into DIR, as book-folder mode does",
      "  DIR is made when it is missing; when DIR is a symbolic link to a folder,\n"
