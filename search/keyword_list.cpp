@@ -28,23 +28,14 @@ std::string OneField(std::string_view value) {
 std::string EncodeKeywords(const std::vector<Keyword>& keywords) {
   std::string out(kFirstLine);
   out += '\n';
-  // The depth each level is written at: a keyword without topics is left
-  // out, and those under it move up one level.
-  std::vector<size_t> written;  // by depth: the depth written, or SIZE_MAX when left out
+  size_t open = 0;  // how deep the next keyword may stand
   for (const Keyword& keyword : keywords) {
     if (keyword.depth > kMaxDepth) continue;
-    written.resize(keyword.depth);
-    size_t depth = 0;
-    for (size_t level : written)
-      if (level != SIZE_MAX) depth = level + 1;
-    if (keyword.topics.empty()) {
-      written.push_back(SIZE_MAX);
-      continue;
-    }
-    written.push_back(depth);
+    const size_t depth = std::min(keyword.depth, open);
     out += std::to_string(depth) + '\t' + OneField(keyword.text);
     for (const KeywordTopic& topic : keyword.topics) out += '\t' + OneField(topic.title) + '\t' + OneField(topic.page);
     out += '\n';
+    open = depth + 1;
   }
   return out;
 }
@@ -67,7 +58,7 @@ std::optional<KeywordList> KeywordList::Parse(std::string_view entry) {
     std::string_view line = lines[i];
     if (line.ends_with('\r')) line.remove_suffix(1);
     text::SplitString(line, "\t", fields, true);
-    if (fields.size() < 4 || fields.size() % 2 != 0) continue;
+    if (fields.size() < 2 || fields.size() % 2 != 0) continue;
     Keyword keyword;
     auto [end, error] = std::from_chars(fields[0].data(), fields[0].data() + fields[0].size(), keyword.depth);
     if (error != std::errc() || end != fields[0].data() + fields[0].size() || keyword.depth > parents.size())

@@ -7,13 +7,13 @@
 // TAB, lines by a line feed):
 //   "onebook keywords 1"                       the first line
 //   depth TAB keyword { TAB title TAB page }   one line per keyword
-// `depth` counts the keywords it stands under (0 for a top-level one, which
-// the keyword of the last line of depth - 1 holds); every keyword has at
-// least one topic: the page it opens (an address relative to the book's
-// root, "#part" allowed) and a title for choosing among several (may be
-// empty). TABs and line breaks inside a value are written as blanks. A line
-// that does not read so is passed over; an entry without the first line is
-// no keyword list.
+// `depth` counts the keywords it stands under (0 for a top-level one; the
+// keyword of the last line of depth - 1 holds it). Each topic is the page
+// it opens (an address relative to the book's root, "#part" allowed) with a
+// title for choosing among several (may be empty); a keyword without a
+// topic only heads those under it. TABs and line breaks inside a value are
+// written as blanks. A line that does not read so is passed over; an entry
+// without the first line is no keyword list.
 #pragma once
 
 #include <cstddef>
@@ -41,8 +41,8 @@ struct Keyword {
   std::vector<KeywordTopic> topics;
 };
 
-// The entry's bytes for `keywords`; those without a topic are left out,
-// and a deeper one right under them lifted to their depth.
+// The entry's bytes for `keywords`; one deeper than the keyword before it
+// allows is lifted to the deepest it may stand at.
 std::string EncodeKeywords(const std::vector<Keyword>& keywords);
 
 class KeywordList {

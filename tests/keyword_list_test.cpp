@@ -22,27 +22,29 @@ TEST(KeywordList, TheEntryKeepsNestingAndTopics) {
   std::vector<Keyword> written = {
       {0, "Vector", {}, {{"std::vector", "a.htm"}, {"", "b.htm#x"}}},
       {1, "push_back", {}, {{"", "a.htm#pb"}}},
-      {0, "Heading only", {}, {}},  // no topic: left out, what is under it moves up
+      {0, "Heading only", {}, {}},  // no topic: it heads those under it
       {1, "Under\ta heading", {}, {{"T\nitle", "c.htm"}}},
-      {2, "deeper", {}, {{"", "d.htm"}}},
+      {3, "too deep", {}, {{"", "d.htm"}}},  // lifted to where it may stand
   };
   std::string entry = EncodeKeywords(written);
   EXPECT_EQ(entry,
             "onebook keywords 1\n0\tVector\tstd::vector\ta.htm\t\tb.htm#x\n1\tpush_back\t\ta.htm#pb\n"
-            "0\tUnder a heading\tT itle\tc.htm\n1\tdeeper\t\td.htm\n");
+            "0\tHeading only\n1\tUnder a heading\tT itle\tc.htm\n2\ttoo deep\t\td.htm\n");
   std::optional<KeywordList> list = KeywordList::Parse(entry);
   ASSERT_TRUE(list.has_value());
-  ASSERT_EQ(list->keywords().size(), 4u);
+  ASSERT_EQ(list->keywords().size(), 5u);
   const Keyword& vector = list->keywords()[0];
   EXPECT_EQ(vector.topics.size(), 2u);
   EXPECT_EQ(vector.topics[1].page, "b.htm#x");
   EXPECT_EQ(list->keywords()[1].parent, "Vector");
-  EXPECT_EQ(list->keywords()[3].parent, "Under a heading");
+  EXPECT_TRUE(list->keywords()[2].topics.empty());
+  EXPECT_EQ(list->keywords()[3].parent, "Heading only");
+  EXPECT_EQ(list->keywords()[4].parent, "Under a heading");
 
   // Lines that do not read so are passed over; without the first line
   // there is no list.
   list = KeywordList::Parse("onebook keywords 1\r\n0\tok\t\tok.htm\r\nx\tbad depth\t\tp\n2\ttoo deep\t\tp\n"
-                            "0\tno topic\n0\todd\t\tp\textra\n\n");
+                            "0\n0\todd\t\tp\textra\n\n");
   ASSERT_TRUE(list.has_value());
   EXPECT_EQ(Shown(*list, ""), (std::vector<std::string>{"ok"}));
   EXPECT_FALSE(KeywordList::Parse("0\tok\t\tok.htm\n").has_value());
