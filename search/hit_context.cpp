@@ -87,13 +87,17 @@ size_t CountCharacters(std::string_view text) {
 std::string PageText(std::string_view page) {
   const std::string lowered = text::LowerCaseAscii(page);
   std::string out;
-  out.reserve(page.size() / 2);
+  out.reserve(page.size());
   std::string name;
   std::map<std::string, size_t> end_tags;  // by element name; npos: none further on
   size_t i = 0;
   while (i < page.size()) {
     if (page[i] != '<' || i + 1 == page.size()) {
-      out += page[i++];
+      // The text up to the next tag, at once.
+      size_t next = page.find('<', i + 1);
+      if (next == std::string_view::npos) next = page.size();
+      out.append(page.substr(i, next - i));
+      i = next;
       continue;
     }
     if (lowered.compare(i, 4, "<!--") == 0) {

@@ -24,7 +24,32 @@ size_t CharacterLength(std::string_view text, size_t at) {
 }  // namespace
 
 std::string FoldedText(std::string_view readable) {
-  return text::CollapseWhiteSpace(text::FoldCase(text::ReplaceAll(readable, kNoBreakSpace, " ")));
+  // One pass for what reads as CollapseWhiteSpace(FoldCase(no-break spaces
+  // made blanks)): every page's text goes through it on each search.
+  std::string out;
+  out.reserve(readable.size());
+  bool pending_space = false;
+  for (size_t i = 0; i < readable.size();) {
+    const char c = readable[i];
+    size_t length = 1;
+    bool space = text::IsMarkupSpace(c);
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      length = CharacterLength(readable, i);
+      space = readable.substr(i, length) == kNoBreakSpace;
+    }
+    if (space) {
+      pending_space = !out.empty();
+    } else {
+      if (pending_space) out += ' ';
+      pending_space = false;
+      if (length == 1)
+        out += text::AsciiLower(c);
+      else
+        out += text::FoldCase(readable.substr(i, length));
+    }
+    i += length;
+  }
+  return out;
 }
 
 std::string SearchText(std::string_view page, std::string_view name) { return FoldedText(ReadableText(page, name)); }
