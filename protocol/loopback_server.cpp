@@ -89,6 +89,7 @@ bool HoldsMedia(const archive::BookImage& book) {
 struct LoopbackServer::Running {
   const archive::BookImage& book;
   LoopbackIdentity identity;
+  OwnRoutes routes;
   std::string base_address;
   uint16_t port = 0;
   httplib::Server server;
@@ -120,6 +121,13 @@ void LoopbackServer::Running::Answer(const httplib::Request& request, httplib::R
   LoopbackAdmission admission = AdmitLoopbackRequest(
       {request.get_header_value("Host"), request.get_header_value("Origin"), request.target}, identity);
   if (admission.status != 0) return Refuse(response, admission.status);
+  if (routes) {
+    if (std::optional<OwnAnswer> own = routes(admission.entry_text)) {
+      response.status = own->status;
+      response.set_content(std::move(own->body), own->content_type);
+      return;
+    }
+  }
 
   std::string name;
   std::optional<archive::PayloadLocation> found =
@@ -173,9 +181,19 @@ void LoopbackServer::Running::Answer(const httplib::Request& request, httplib::R
 
 LoopbackServer::LoopbackServer(const archive::BookImage& book, std::vector<std::string> origins)
     : running_(std::make_unique<Running>(book)) {
+  running_->identity.origins = std::move(origins);
+  Start();
+}
+
+LoopbackServer::LoopbackServer(const archive::BookImage& book, OwnRoutes routes)
+    : running_(std::make_unique<Running>(book)) {
+  running_->routes = std::move(routes);
+  Start();
+}
+
+void LoopbackServer::Start() {
   Running& r = *running_;
   r.identity.secret = RandomSecret();
-  r.identity.origins = std::move(origins);
   // The library takes the pool it is handed and deletes it itself.
   r.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
   r.server.Get(".*", [&r](const httplib::Request& request, httplib::Response& response) {
