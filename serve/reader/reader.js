@@ -163,6 +163,13 @@
     followShownPage();
   }
 
+  // The address of this page names the page shown; another one typed or
+  // followed there opens that page.
+  window.addEventListener('hashchange', () => {
+    const asked = location.hash.slice(1);
+    if (asked && asked !== shownAddress()) open(asked);
+  });
+
   frame.addEventListener('load', () => {
     say('');
     adoptPage();
