@@ -9,6 +9,7 @@ not carried out. Leaves a screenshot (reader_page.png) in the work folder.
 Exit status 77 when Chromium, chromedriver or Selenium is missing.
 """
 import argparse
+import io
 import os
 import shutil
 import signal
@@ -38,10 +39,26 @@ PAGES = {
                  '<p><a id="command" href="#DO#SHOW#hello">A link command</a></p></body></html>',
     'one.htm': '<html><head><title>Chapter One</title></head><body><h1>Chapter one</h1>'
                '<p>The lighthouse keeper counts ships.</p></body></html>',
+    'sound.htm': '<html><head><title>Sound</title></head><body><audio id="tone" src="tone.wav" controls '
+                 'preload="auto"></audio></body></html>',
     'two.htm': '<html><head><title>Chapter Two</title></head><body><h1>Chapter two</h1>'
                '<p>No ships here.</p><div style="height:3000px"></div>'
                '<h2 id="far">Far down</h2><p>The lighthouse is far down.</p></body></html>',
 }
+
+
+def tone():
+    """Two seconds of a quiet tone as a WAV file."""
+    import math
+    import wave
+    out = io.BytesIO()
+    with wave.open(out, 'wb') as sound:
+        sound.setnchannels(1)
+        sound.setsampwidth(2)
+        sound.setframerate(8000)
+        sound.writeframes(b''.join(int(3000 * math.sin(i / 5)).to_bytes(2, 'little', signed=True)
+                                   for i in range(16000)))
+    return out.getvalue()
 
 
 def build_book(onebook, viewer, folder):
@@ -50,6 +67,8 @@ def build_book(onebook, viewer, folder):
     for name, text in PAGES.items():
         with open(os.path.join(source, name), 'w', encoding='utf-8', newline='') as out:
             out.write(text)
+    with open(os.path.join(source, 'tone.wav'), 'wb') as out:
+        out.write(tone())
     book = os.path.join(folder, 'book')
     subprocess.run([onebook, 'build', source, '-o', book, '--viewer', viewer], check=True)
     return book
@@ -170,6 +189,21 @@ def check(reader, work):
     # shows that page.
     driver.get(reader.address + '#two.htm')
     reader.wait_for_page('two.htm', 'Chapter two')
+
+    # Sound plays from the book, seeking included (by range requests).
+    driver.get(reader.address + '#sound.htm')
+    reader.wait.until(lambda d: reader.shows('sound.htm'))
+    play = """
+        const done = arguments[arguments.length - 1];
+        const tone = document.getElementById('page').contentDocument.getElementById('tone');
+        const settle = () => { tone.currentTime = 1.5; tone.addEventListener('seeked', () => done(
+            {duration: tone.duration, at: tone.currentTime, error: tone.error && tone.error.code}), {once: true}); };
+        if (tone.readyState >= 1) settle(); else tone.addEventListener('loadedmetadata', settle, {once: true});
+        tone.addEventListener('error', () => done({error: tone.error.code}), {once: true});
+    """
+    driver.set_script_timeout(15)
+    sound = driver.execute_async_script(play)
+    assert sound.get('error') is None and abs(sound['duration'] - 2) < 0.01 and sound['at'] >= 1.4, sound
 
     # A link command is not carried out, and the reader is told why.
     driver.get(reader.address)
