@@ -30,6 +30,10 @@ constexpr size_t kSecretBytes = 16;
 // A player keeps a connection or two open; each holds a thread while it
 // waits for its next request.
 constexpr size_t kWorkers = 4;
+// A browser reading a whole site keeps six connections to it open, for
+// each of its pages: with fewer threads, a page's pictures wait for the
+// idle connections to time out, seconds at a time.
+constexpr size_t kSiteWorkers = 16;
 // The piece an entry is inflated and sent in.
 constexpr size_t kPiece = size_t{64} << 10;
 
@@ -90,6 +94,7 @@ struct LoopbackServer::Running {
   const archive::BookImage& book;
   LoopbackIdentity identity;
   OwnRoutes routes;
+  size_t workers = kWorkers;
   std::string base_address;
   uint16_t port = 0;
   httplib::Server server;
@@ -188,6 +193,7 @@ LoopbackServer::LoopbackServer(const archive::BookImage& book, std::vector<std::
 LoopbackServer::LoopbackServer(const archive::BookImage& book, OwnRoutes routes)
     : running_(std::make_unique<Running>(book)) {
   running_->routes = std::move(routes);
+  running_->workers = kSiteWorkers;
   Start();
 }
 
@@ -195,7 +201,7 @@ void LoopbackServer::Start() {
   Running& r = *running_;
   r.identity.secret = RandomSecret();
   // The library takes the pool it is handed and deletes it itself.
-  r.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  r.server.new_task_queue = [&r] { return new httplib::ThreadPool(r.workers); };
   r.server.Get(".*", [&r](const httplib::Request& request, httplib::Response& response) {
     try {
       r.Answer(request, response);
