@@ -169,7 +169,11 @@ OwnAnswer BookSite::ContentsJson() const {
 }
 
 OwnAnswer BookSite::SearchJson(std::string_view typed) {
-  std::string query = search::NormalizeQuery(typed);
+  // The page sends UTF-8; the pages are in the book's code page, so the
+  // words are looked for as that code page writes them, as the window's
+  // search panel does. Words it cannot write can still match UTF-8 pages.
+  std::string query = search::NormalizeQuery(
+      settings::ConvertFromUtf8(typed, encoding_.code_page()).value_or(std::string(typed)));
   std::string results;
   std::string error;
   if (!query.empty()) {

@@ -125,6 +125,22 @@ TEST_F(BookSiteTest, SearchesAllPagesAsTheSearchCommandDoes) {
   }
 }
 
+TEST(BookSiteSearch, LooksForTheWordsAsTheBooksCodePageWritesThem) {
+  // A book of Windows-1251 text: "Книга о маяках и кораблях северного моря",
+  // a page holding "маяк" (lighthouse) under the title "Маяк".
+  const std::string title = "\xCA\xED\xE8\xE3\xE0 \xEE \xEC\xE0\xFF\xEA\xE0\xF5 \xE8 \xEA\xEE\xF0\xE0\xE1\xEB\xFF\xF5 "
+                            "\xF1\xE5\xE2\xE5\xF0\xED\xEE\xE3\xEE \xEC\xEE\xF0\xFF";
+  auto book = archive::BookImage::FromBytes(Book({
+      {"XSE1.MRVC", "[cInfo]\r\ntitle=" + title + "\r\n"},
+      {"LIGHT.HTM", "<title>\xCC\xE0\xFF\xEA</title>\xEC\xE0\xFF\xEA"},
+      {"OTHER.HTM", "<title>Other</title>nothing"},
+  }));
+  BookSite site(book, "");
+  std::optional<protocol::OwnAnswer> answer = site.Answer(".onebook/search?q=%D0%BC%D0%B0%D1%8F%D0%BA");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->body, "{\"results\":[{\"page\":\"LIGHT.HTM\",\"caption\":\"\xD0\x9C\xD0\xB0\xD1\x8F\xD0\xBA\"}]}");
+}
+
 TEST_F(BookSiteTest, ServesPagesFromMemoryAndTheRestByRanges) {
   const struct {
     const char* what;
