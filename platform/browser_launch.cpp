@@ -18,8 +18,9 @@ namespace {
 constexpr std::string_view kDesktopHandler = "xdg-open";
 
 // Starts `command` and leaves a thread to collect it when it ends. The
-// browser gets no signal blocked: whoever starts it may have blocked some
-// to take them in turn.
+// browser gets no signal blocked and none ignored: whoever starts it may
+// have blocked some to take them in turn, and a web server here ignores
+// SIGPIPE.
 bool Start(const std::vector<std::string>& command) {
   std::vector<char*> argv;
   for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
@@ -29,7 +30,11 @@ bool Start(const std::vector<std::string>& command) {
   sigset_t none;
   sigemptyset(&none);
   posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) sigaddset(&defaults, signal_number);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
   pid_t child = 0;
   int failed = posix_spawnp(&child, argv[0], nullptr, &attributes, argv.data(), environ);
   posix_spawnattr_destroy(&attributes);
