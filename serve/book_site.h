@@ -36,10 +36,13 @@ namespace onebook::serve {
 // The prefix of the site's own addresses, after "SECRET/".
 inline constexpr std::string_view kSitePrefix = ".onebook/";
 
-// A page's name as it goes into an address the browser is given: bytes
-// that cannot stand in an address as they are (controls, blanks, bytes
-// past ASCII, quotes and angle brackets) percent-escaped; "%", "?" and "#"
-// kept, as the window keeps them.
+// A page's name as it goes into an address the browser is given, relative
+// to "SECRET/": bytes that cannot stand in an address as they are
+// (controls, blanks, bytes past ASCII, quotes and angle brackets)
+// percent-escaped; "%", "?" and "#" kept, as the window keeps them. A name
+// that would read as an address of its own (a scheme, a leading "/") gets
+// "./" before it: every name stays a page of the book, as it does behind
+// the window's "http://ebook/".
 std::string PageAddress(std::string_view name);
 
 // Whether a page says which character set it is in, in its first bytes: a
