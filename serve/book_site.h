@@ -10,9 +10,10 @@
 //   SECRET/NAME            the book's entries, looked up as the window's
 //                          page protocol looks them up
 //
-// No entry name begins ".onebook/": the builder writes names of files, and
-// "." folders are not taken into a book; an entry of such a name in a book
-// made elsewhere is simply never served. The server (protocol/
+// The site's own addresses, in exactly those letters, are answered before
+// the book's entries: an entry of the book under ".onebook/" (a source
+// folder holding a folder of that name) is reached in the browser only
+// when asked in upper case, as the builder stores it. The server (protocol/
 // loopback_server.h) has admitted every request that gets here.
 #pragma once
 
