@@ -30,6 +30,10 @@ constexpr size_t kSecretBytes = 16;
 // A player keeps a connection or two open; each holds a thread while it
 // waits for its next request.
 constexpr size_t kWorkers = 4;
+// A browser reading a whole site keeps six connections to it open, for
+// each of its pages: with fewer threads, a page's pictures wait for the
+// idle connections to time out, seconds at a time.
+constexpr size_t kSiteWorkers = 16;
 // The piece an entry is inflated and sent in.
 constexpr size_t kPiece = size_t{64} << 10;
 
@@ -89,6 +93,8 @@ bool HoldsMedia(const archive::BookImage& book) {
 struct LoopbackServer::Running {
   const archive::BookImage& book;
   LoopbackIdentity identity;
+  OwnRoutes routes;
+  size_t workers = kWorkers;
   std::string base_address;
   uint16_t port = 0;
   httplib::Server server;
@@ -120,6 +126,13 @@ void LoopbackServer::Running::Answer(const httplib::Request& request, httplib::R
   LoopbackAdmission admission = AdmitLoopbackRequest(
       {request.get_header_value("Host"), request.get_header_value("Origin"), request.target}, identity);
   if (admission.status != 0) return Refuse(response, admission.status);
+  if (routes) {
+    if (std::optional<OwnAnswer> own = routes(admission.entry_text)) {
+      response.status = own->status;
+      response.set_content(std::move(own->body), own->content_type);
+      return;
+    }
+  }
 
   std::string name;
   std::optional<archive::PayloadLocation> found =
@@ -173,11 +186,22 @@ void LoopbackServer::Running::Answer(const httplib::Request& request, httplib::R
 
 LoopbackServer::LoopbackServer(const archive::BookImage& book, std::vector<std::string> origins)
     : running_(std::make_unique<Running>(book)) {
+  running_->identity.origins = std::move(origins);
+  Start();
+}
+
+LoopbackServer::LoopbackServer(const archive::BookImage& book, OwnRoutes routes)
+    : running_(std::make_unique<Running>(book)) {
+  running_->routes = std::move(routes);
+  running_->workers = kSiteWorkers;
+  Start();
+}
+
+void LoopbackServer::Start() {
   Running& r = *running_;
   r.identity.secret = RandomSecret();
-  r.identity.origins = std::move(origins);
   // The library takes the pool it is handed and deletes it itself.
-  r.server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+  r.server.new_task_queue = [&r] { return new httplib::ThreadPool(r.workers); };
   r.server.Get(".*", [&r](const httplib::Request& request, httplib::Response& response) {
     try {
       r.Answer(request, response);

@@ -22,8 +22,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace onebook::archive {
@@ -37,6 +40,19 @@ namespace onebook::protocol {
 // no server.
 bool HoldsMedia(const archive::BookImage& book);
 
+// An answer made whole by the server's owner rather than read from an entry.
+struct OwnAnswer {
+  int status = 200;
+  std::string content_type;
+  std::string body;
+};
+
+// Asked first for every admitted request, with its text after "/SECRET/"
+// (escapes and query as sent): an answer for the addresses the owner takes,
+// nothing to let the book's entry answer (or the refusal of a name the book
+// lacks). Called on the server's threads, several at a time.
+using OwnRoutes = std::function<std::optional<OwnAnswer>(std::string_view entry_text)>;
+
 class LoopbackServer {
  public:
   // Starts serving `book`, which must outlive the server. `origins` are
@@ -45,6 +61,10 @@ class LoopbackServer {
   // secret can be had.
   explicit LoopbackServer(const archive::BookImage& book, std::vector<std::string> origins = {});
   explicit LoopbackServer(const archive::BookImage&& book, std::vector<std::string> origins = {}) = delete;
+  // The same, answering first what `routes` takes; only the server's own
+  // origin may ask it.
+  LoopbackServer(const archive::BookImage& book, OwnRoutes routes);
+  LoopbackServer(const archive::BookImage&& book, OwnRoutes routes) = delete;
   // Stops listening and waits for the requests being answered.
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
@@ -55,6 +75,8 @@ class LoopbackServer {
   const std::string& base_address() const;
 
  private:
+  void Start();
+
   struct Running;
   std::unique_ptr<Running> running_;
 };

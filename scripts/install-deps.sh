@@ -16,6 +16,8 @@ packages=(
   libxtst-dev x11-apps openbox xcompmgr
   clang-14 libclang-rt-14-dev
   python3
+  # The reader page a book serves to browsers, tested in headless Chromium.
+  chromium chromium-driver python3-selenium
   # Sphinx, whose own output the build tests read; newer Sphinx keeps the
   # HTML Help builder in a package of its own.
   python3-sphinx python3-sphinxcontrib.htmlhelp

@@ -451,6 +451,25 @@ std::string ConvertToUtf8(std::string_view bytes, std::string_view code_page) {
   return utf8;
 }
 
+std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_view code_page) {
+  if (!IsValidUtf8(utf8)) return std::nullopt;
+  if (NamesUtf8(code_page)) return std::string(utf8);
+  iconv_t descriptor = iconv_open(std::string(code_page).c_str(), "UTF-8");
+  if (descriptor == reinterpret_cast<iconv_t>(static_cast<std::intptr_t>(-1))) return std::nullopt;
+  // No character takes more than four bytes in any code page iconv knows.
+  std::string out(utf8.size() * 4 + 16, '\0');
+  char* input = const_cast<char*>(utf8.data());  // iconv only reads it
+  std::size_t input_left = utf8.size();
+  char* output = out.data();
+  std::size_t output_left = out.size();
+  const bool converted = iconv(descriptor, &input, &input_left, &output, &output_left) != static_cast<std::size_t>(-1) &&
+                         iconv(descriptor, nullptr, nullptr, &output, &output_left) != static_cast<std::size_t>(-1);
+  iconv_close(descriptor);
+  if (!converted) return std::nullopt;
+  out.resize(out.size() - output_left);
+  return out;
+}
+
 BookTextEncoding::BookTextEncoding() : BookTextEncoding(std::string(kUtf8), std::string(kUtf8)) {}
 
 BookTextEncoding::BookTextEncoding(std::string code_page, std::string web_charset)

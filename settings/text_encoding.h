@@ -29,6 +29,11 @@ bool IsValidUtf8(std::string_view text);
 // work is linear in the length of the input.
 std::string ConvertToUtf8(std::string_view bytes, std::string_view code_page);
 
+// UTF-8 text in the code page `code_page`, for finding what a reader typed
+// in a book's own bytes. Nothing when the text is not valid UTF-8, holds a
+// character the code page lacks, or iconv knows no such code page.
+std::optional<std::string> ConvertFromUtf8(std::string_view utf8, std::string_view code_page);
+
 // The encoding of one book, decided once at start.
 //
 // The decision, in order:

@@ -10,6 +10,7 @@
 
 #include "archive/book_image.h"
 #include "platform/file_system.h"
+#include "serve/book_site_run.h"
 #include "settings/bitmap_check.h"
 #include "startup/self_replacement.h"
 #include "startup/splash_window.h"
@@ -98,6 +99,21 @@ int main(int argc, char** argv) {
     }
     // "deltemp" asked for the clean-up, not for a page of that name.
     if (argument1 == startup::kCleanUpArgument) argument1.clear();
+
+    // Read in the desktop's browser (--browser), or served to any browser
+    // that reaches the loopback address (--serve, no display needed); a
+    // page named after the option opens first. No window, and nothing on
+    // disk.
+    if (argument1 == "--serve" || argument1 == "--browser") {
+      const bool open_browser = argument1 == "--browser";
+      std::string first_page = argc > 2 ? argv[2] : "";
+      try {
+        return serve::RunBookSite(archive::BookImage::Open("/proc/self/exe"), first_page, open_browser);
+      } catch (const archive::BookRefusedError& error) {
+        TellTerminal(error.what());
+        return 1;
+      }
+    }
 
     // Asked to stop, the viewer closes as if the reader had closed it, so
     // that what it put on disk for the run is removed; from here on, in

@@ -24,6 +24,7 @@
 #include "search/keyword_list.h"
 #include "search/page_search.h"
 #include "search/search_index.h"
+#include "serve/book_site_run.h"
 #include "settings/book_settings.h"
 #include "sources/epub_source.h"
 #include "sources/html_help_source.h"
@@ -215,6 +216,12 @@ int Index(const std::vector<std::string>& args) {
   return 0;
 }
 
+int Serve(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) throw UsageError("wrong number of arguments");
+  archive::BookImage book = OpenBook(args[0]);
+  return serve::RunBookSite(book, args.size() > 1 ? args[1] : "", false);
+}
+
 int Settings(const std::vector<std::string>& args) {
   RequireArguments(args, 1);
   archive::BookImage book = OpenBook(args[0]);
@@ -399,6 +406,14 @@ const Command kCommands[] = {
      "  \"keyword, sub-keyword\".\n",
      Index},
     {"settings", "BOOK", "print the settings as the viewer holds them: section, key, value", "", Settings},
+    {"serve", "BOOK [PAGE]", "serve BOOK to a browser on this machine; print its address",
+     "  Serves the book as the book itself does with --serve: a page with its\n"
+     "  contents, search and toolbar, at http://127.0.0.1:PORT/SECRET/ on a port\n"
+     "  the system picks. The address is printed on standard output; open it in\n"
+     "  a browser on this machine (or through a tunnel that keeps the same port).\n"
+     "  PAGE, when given, is shown first. Serves until interrupted (Ctrl+C);\n"
+     "  link commands (#DO# addresses) are not carried out in a browser.\n",
+     Serve},
     {"extract", "BOOK DIR", "write the book's files into DIR, as book-folder mode does",
      "  DIR is made when it is missing; when DIR is a symbolic link to a folder,\n"
      "  that link is followed. Inside DIR every file is made new: nothing already\n"
