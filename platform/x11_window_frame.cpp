@@ -121,6 +121,19 @@ void X11WindowFrame::SetKind(X11WindowKind kind) const {
                   XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
 }
 
+void X11WindowFrame::SetMotifHints(unsigned long decorations, unsigned long functions) const {
+  // The property's layout: flags, functions, decorations, input mode,
+  // status, as five 32-bit items (longs to Xlib).
+  constexpr unsigned long kHasFunctions = 1ul << 0;
+  constexpr unsigned long kHasDecorations = 1ul << 1;
+  const unsigned long hints[5] = {kHasFunctions | kHasDecorations, functions, decorations, 0, 0};
+  GdkSurface* surface = surface_.get();
+  const Atom motif = AtomOf(surface, "_MOTIF_WM_HINTS");
+  XChangeProperty(XDisplayOf(surface), gdk_x11_surface_get_xid(surface), motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(hints), 5);
+  XFlush(XDisplayOf(surface));
+}
+
 void X11WindowFrame::SetSkipTaskbar(bool skip) const { gdk_x11_surface_set_skip_taskbar_hint(surface_.get(), skip); }
 
 void X11WindowFrame::Move(ScreenPoint where) const {

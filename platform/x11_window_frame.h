@@ -20,6 +20,25 @@
 
 namespace onebook::platform {
 
+// The title bar's parts and what the reader may do with the window, in the
+// bits of the window manager's Motif hints, which GTK 4 says nothing of
+// beyond "decorated or not".
+enum MotifDecoration : unsigned long {
+  kDecorBorder = 1ul << 1,
+  kDecorResizeHandle = 1ul << 2,
+  kDecorTitle = 1ul << 3,
+  kDecorMenu = 1ul << 4,
+  kDecorMinimise = 1ul << 5,
+  kDecorMaximise = 1ul << 6,
+};
+enum MotifFunction : unsigned long {
+  kFunctionResize = 1ul << 1,
+  kFunctionMove = 1ul << 2,
+  kFunctionMinimise = 1ul << 3,
+  kFunctionMaximise = 1ul << 4,
+  kFunctionClose = 1ul << 5,
+};
+
 // The window types of the window manager's conventions the viewer uses.
 enum class X11WindowKind { kNormal, kUtility, kDialog, kSplash };
 
@@ -43,6 +62,10 @@ class X11WindowFrame {
   // Before the window is first shown.
   void SetKind(X11WindowKind kind) const;
   void SetSkipTaskbar(bool skip) const;
+  // Ors of the bits above. GTK writes the decorations again whenever the
+  // window's "decorated" changes, so this comes after that is set (and
+  // after the window is realised).
+  void SetMotifHints(unsigned long decorations, unsigned long functions) const;
 
   // The outer window's top left corner, in root window coordinates.
   void Move(ScreenPoint where) const;

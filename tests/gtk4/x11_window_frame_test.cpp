@@ -158,6 +158,15 @@ TEST_F(X11WindowFrameTest, ASplashKeepsItsTypeAndStaysOutOfTheTaskbar) {
   EXPECT_TRUE(Settles([&] { return HasAtom(xid(), "_NET_WM_STATE", "_NET_WM_STATE_SKIP_TASKBAR"); }));
 }
 
+TEST_F(X11WindowFrameTest, TheWindowManagerOffersOnlyTheFunctionsAskedFor) {
+  frame().SetMotifHints(kDecorBorder | kDecorTitle | kDecorMenu, kFunctionMove | kFunctionClose);
+  Show();
+  EXPECT_TRUE(Settles([&] { return HasAtom(xid(), "_NET_WM_ALLOWED_ACTIONS", "_NET_WM_ACTION_CLOSE"); }));
+  // Openbox keeps minimising whatever the hints say; it drops the others.
+  for (const char* action : {"_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_RESIZE"})
+    EXPECT_FALSE(HasAtom(xid(), "_NET_WM_ALLOWED_ACTIONS", action)) << action;
+}
+
 TEST(CentredPosition, CentresOnTheAreaAndKeepsTheCornerInside) {
   struct Case {
     GdkRectangle area;
