@@ -66,6 +66,10 @@ ROWS = [
 PROCESS_ROWS = [
     ("Viewer start to first page vs bare WebKitGTK window (note 2)",
      "sample", "viewer_start/viewer", "viewer_start/bare_webkit_window", "overhead", 1.15),
+    ("GTK 4 viewer start to first page vs bare WebKitGTK 6.0 window",
+     "sample", "viewer_start/viewer_gtk4", "viewer_start/bare_webkit6_window", "overhead", 1.10),
+    ("  (info) bare WebKitGTK 6.0 window vs bare WebKitGTK 4.1 window",
+     "sample", "viewer_start/bare_webkit6_window", "viewer_start/bare_webkit_window", "overhead", None),
     ("Viewer start to first page, 100,000 contents nodes shown vs sample book",
      "100k contents", "viewer_start/viewer_contents_100k", "viewer_start/viewer", "within_s", 2.0),
     ("  (info) viewer start to first page, 500 MB book vs sample book",
