@@ -15,6 +15,11 @@ The same for the GTK 4 window when the build has it: the bare WebKitGTK
 with --gtk4-env NAME=VALUE (what makes the book choose its GTK 4 window)
 the viewer is timed once more under it.
 
+With --attribution the bare WebKitGTK window is also timed with what the
+viewer's web view carries beyond it, one piece at a time (its content
+filter, its frame script in a script world of its own, both), to tell what
+each costs the start.
+
 Contents: start to first page of a book whose contents tree, shown at start,
 holds 100,000 nodes side by side, next to the sample's start.
 
@@ -368,6 +373,10 @@ def measure_start(args, env, sample_source, sample_book, bare, bare6):
     # hits each alike.
     programs = [("viewer_start/viewer", [sample_book], quit_env),
                 ("viewer_start/bare_webkit_window", [bare, sample_source, "index.htm"], env)]
+    if args.attribution:
+        for name, options in (("bare_with_filter", ["--content-filter"]), ("bare_with_script", ["--frame-script"]),
+                              ("bare_with_both", ["--content-filter", "--frame-script"])):
+            programs.append((f"viewer_start/{name}", [bare] + options + [sample_source, "index.htm"], env))
     if bare6:
         programs.append(("viewer_start/bare_webkit6_window", [bare6, sample_source, "index.htm"], env))
         if args.gtk4_env:
@@ -429,6 +438,8 @@ def main():
     parser.add_argument("--memory-runs", type=int, default=2)
     parser.add_argument("--large-runs", type=int, default=3)
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds one run may take")
+    parser.add_argument("--attribution", action="store_true", help="also time the bare window with the "
+                        "viewer's content filter, its frame script and both")
     parser.add_argument("--gtk4-env", help="NAME=VALUE that makes the book open its GTK 4 window; "
                         "the GTK 4 viewer is timed only with it")
     args = parser.parse_args()
