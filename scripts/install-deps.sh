@@ -9,6 +9,8 @@ packages=(
   zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libuchardet-dev
+  # The GTK 4 window: GTK 4 (4.8 or later) and WebKitGTK 6.0.
+  libgtk-4-dev libwebkitgtk-6.0-dev
   # WebKit's media player: the window tests play a book's WAV sound
   # (wavparse, and a sink to play into, fakesink when there is no device).
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good

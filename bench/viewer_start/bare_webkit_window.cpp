@@ -4,7 +4,14 @@
 // folder's files read into memory and served through a custom scheme; the
 // program exits as soon as the first page has finished loading.
 //
-//   onebook_bare_webkit_window FOLDER [PAGE]     (PAGE defaults to index.htm)
+//   onebook_bare_webkit_window [--content-filter] [--frame-script] FOLDER [PAGE]
+//                                                  (PAGE defaults to index.htm)
+//
+// The two options add, one at a time, what the viewer's web view carries
+// beyond this: the content filter of the book's loads, compiled before the
+// first load as the viewer does, and a script in a script world of its own
+// in every frame, reporting to the program. Timed beside the plain window,
+// they tell what each costs the start.
 //
 // Exit status 0 when the page and what it asked for were served, 1 when
 // anything failed, so that a measurement never times a broken load.
@@ -21,6 +28,7 @@
 #include <string>
 #include <string_view>
 
+#include "navigation/request_origin.h"
 #include "platform/gobject_handle.h"
 
 namespace {
@@ -70,6 +78,45 @@ struct LoadState {
   bool finished = false;
 };
 
+// Compiles the book's load filter into `folder` and adds it to `content`,
+// waiting for the compiler as the viewer does before its first load.
+void AddContentFilter(WebKitUserContentManager* content, const std::string& folder) {
+  struct Compiled {
+    bool done = false;
+    WebKitUserContentFilter* filter = nullptr;
+  } compiled;
+  auto store = onebook::platform::GObjectHandle<WebKitUserContentFilterStore>::Adopt(
+      webkit_user_content_filter_store_new(folder.c_str()));
+  const std::string rules = onebook::navigation::BookLoadRules();
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  webkit_user_content_filter_store_save(
+      store.get(), "book-loads", source, nullptr,
+      +[](GObject* from, GAsyncResult* result, gpointer data) {
+        auto* out = static_cast<Compiled*>(data);
+        out->filter = webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(from), result,
+                                                                   nullptr);
+        out->done = true;
+      },
+      &compiled);
+  g_bytes_unref(source);
+  while (!compiled.done) g_main_context_iteration(nullptr, TRUE);
+  if (compiled.filter == nullptr) throw std::runtime_error("the content filter did not compile");
+  webkit_user_content_manager_add_filter(content, compiled.filter);
+  webkit_user_content_filter_unref(compiled.filter);
+}
+
+// A script in a world of its own in every frame, telling the program when
+// each document starts, as the viewer's does.
+void AddFrameScript(WebKitUserContentManager* content) {
+  constexpr char kWorld[] = "bench";
+  WebKitUserScript* script = webkit_user_script_new_for_world(
+      "window.webkit.messageHandlers.benchFrame.postMessage([location.href]);", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kWorld, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_in_world(content, "benchFrame", kWorld);
+}
+
 void ServeRequest(WebKitURISchemeRequest* request, gpointer data) {
   auto& state = *static_cast<LoadState*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
@@ -107,13 +154,21 @@ gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error
 }
 
 int Run(int argc, char** argv) {
-  if (argc < 2 || argc > 3) {
-    std::cerr << "usage: onebook_bare_webkit_window FOLDER [PAGE]\n";
+  bool content_filter = false;
+  bool frame_script = false;
+  int first = 1;
+  for (; first < argc && std::string_view(argv[first]).starts_with("--"); ++first) {
+    if (std::string_view(argv[first]) == "--content-filter") content_filter = true;
+    else if (std::string_view(argv[first]) == "--frame-script") frame_script = true;
+    else first = argc;  // unknown: usage
+  }
+  if (argc - first < 1 || argc - first > 2) {
+    std::cerr << "usage: onebook_bare_webkit_window [--content-filter] [--frame-script] FOLDER [PAGE]\n";
     return 2;
   }
   LoadState state;
-  state.files = ReadFolder(argv[1]);
-  std::string page = argc > 2 ? argv[2] : "index.htm";
+  state.files = ReadFolder(argv[first]);
+  std::string page = argc - first > 1 ? argv[first + 1] : "index.htm";
 
   Gtk::Main application(argc, argv);
   auto context = onebook::platform::GObjectHandle<WebKitWebContext>::Adopt(webkit_web_context_new_ephemeral());
@@ -121,7 +176,27 @@ int Run(int argc, char** argv) {
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context.get()),
                                                         kScheme);
 
-  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), nullptr));
+  auto content =
+      onebook::platform::GObjectHandle<WebKitUserContentManager>::Adopt(webkit_user_content_manager_new());
+  if (frame_script) AddFrameScript(content.get());
+  // The compiled filter's folder goes with the run, whatever happens.
+  struct FilterFolder {
+    std::string path;
+    ~FilterFolder() {
+      std::error_code ignored;
+      if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+  } filter_folder;
+  if (content_filter) {
+    char* made = g_dir_make_tmp("bare-webkit-filter-XXXXXX", nullptr);
+    if (made == nullptr) throw std::runtime_error("no temporary folder for the content filter");
+    filter_folder.path = made;
+    g_free(made);
+    AddContentFilter(content.get(), filter_folder.path);
+  }
+
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(),
+                                            "user-content-manager", content.get(), nullptr));
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), &state);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), &state);
 

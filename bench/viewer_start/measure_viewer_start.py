@@ -10,6 +10,16 @@ ONEBOOK_QUIT_AFTER_FIRST_PAGE=1), so what is timed is start to first page
 plus the shutdown both pay alike. Runs alternate between the two so that a
 change in the machine's load hits both.
 
+The same for the GTK 4 window when the build has it: the bare WebKitGTK
+6.0 window (onebook_bare_webkit6_window) is timed beside the others, and
+with --gtk4-env NAME=VALUE (what makes the book choose its GTK 4 window)
+the viewer is timed once more under it.
+
+With --attribution the bare WebKitGTK window is also timed with what the
+viewer's web view carries beyond it, one piece at a time (its content
+filter, its frame script in a script world of its own, both), to tell what
+each costs the start.
+
 Contents: start to first page of a book whose contents tree, shown at start,
 holds 100,000 nodes side by side, next to the sample's start.
 
@@ -357,21 +367,31 @@ def summary(name, book, book_path, runs):
             "cpu_median_s": statistics.median(cpus)}
 
 
-def measure_start(args, env, sample_source, sample_book, bare):
+def measure_start(args, env, sample_source, sample_book, bare, bare6):
     quit_env = dict(env, ONEBOOK_QUIT_AFTER_FIRST_PAGE="1")
-    viewer_argv = [sample_book]
-    bare_argv = [bare, sample_source, "index.htm"]
+    # (name, argv, environment), run in turn so that the machine's load
+    # hits each alike.
+    programs = [("viewer_start/viewer", [sample_book], quit_env),
+                ("viewer_start/bare_webkit_window", [bare, sample_source, "index.htm"], env)]
+    if args.attribution:
+        for name, options in (("bare_with_filter", ["--content-filter"]), ("bare_with_script", ["--frame-script"]),
+                              ("bare_with_both", ["--content-filter", "--frame-script"])):
+            programs.append((f"viewer_start/{name}", [bare] + options + [sample_source, "index.htm"], env))
+    if bare6:
+        programs.append(("viewer_start/bare_webkit6_window", [bare6, sample_source, "index.htm"], env))
+        if args.gtk4_env:
+            name, _, value = args.gtk4_env.partition("=")
+            programs.append(("viewer_start/viewer_gtk4", [sample_book], dict(quit_env, **{name: value})))
     for _ in range(args.warmup):
-        timed_run(viewer_argv, quit_env, args.timeout)
-        timed_run(bare_argv, env, args.timeout)
-    viewer_runs, bare_runs = [], []
+        for _, argv, program_env in programs:
+            timed_run(argv, program_env, args.timeout)
+    runs = {name: [] for name, _, _ in programs}
     for _ in range(args.runs):
-        viewer_runs.append(timed_run(viewer_argv, quit_env, args.timeout))
-        bare_runs.append(timed_run(bare_argv, env, args.timeout))
-    log("start: viewer median %.3f s, bare WebKitGTK window median %.3f s"
-        % (statistics.median(w for w, _ in viewer_runs), statistics.median(w for w, _ in bare_runs)))
-    return [summary("viewer_start/viewer", "sample", sample_book, viewer_runs),
-            summary("viewer_start/bare_webkit_window", "sample", sample_book, bare_runs)]
+        for name, argv, program_env in programs:
+            runs[name].append(timed_run(argv, program_env, args.timeout))
+    log("start medians: " + ", ".join("%s %.3f s" % (name.split("/")[1], statistics.median(w for w, _ in runs[name]))
+                                      for name, _, _ in programs))
+    return [summary(name, "sample", sample_book, runs[name]) for name, _, _ in programs]
 
 
 def measure_contents(args, env, work, onebook):
@@ -418,9 +438,15 @@ def main():
     parser.add_argument("--memory-runs", type=int, default=2)
     parser.add_argument("--large-runs", type=int, default=3)
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds one run may take")
+    parser.add_argument("--attribution", action="store_true", help="also time the bare window with the "
+                        "viewer's content filter, its frame script and both")
+    parser.add_argument("--gtk4-env", help="NAME=VALUE that makes the book open its GTK 4 window; "
+                        "the GTK 4 viewer is timed only with it")
     args = parser.parse_args()
     if args.runs < 1 or args.memory_runs < 1 or args.large_runs < 1 or args.warmup < 0 or args.large_mb < 1:
         parser.error("run counts and the book size must be positive")
+    if args.gtk4_env is not None and "=" not in args.gtk4_env:
+        parser.error("--gtk4-env takes NAME=VALUE")
 
     onebook = os.path.join(args.bin, "onebook")
     bare = os.path.join(args.bin, "onebook_bare_webkit_window")
@@ -438,7 +464,10 @@ def main():
             env = dict(os.environ, DISPLAY=x.display, TMPDIR=scratch)
             env.pop("ONEBOOK_QUIT_AFTER_FIRST_PAGE", None)
             sample_source, sample_book = prepare_sample(work, onebook)
-            rows = measure_start(args, env, sample_source, sample_book, bare)
+            bare6 = os.path.join(args.bin, "onebook_bare_webkit6_window")
+            if not os.access(bare6, os.X_OK):
+                bare6 = None
+            rows = measure_start(args, env, sample_source, sample_book, bare, bare6)
             rows += measure_contents(args, env, work, onebook)
             rows += measure_memory(args, env, work, onebook)
             server = "Xvfb started for the measurement" if x.process else f"DISPLAY {x.display}"

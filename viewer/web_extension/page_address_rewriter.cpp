@@ -10,8 +10,21 @@
 // only is asked for under the file's real name. In memory mode, when the
 // book holds sound or films, its loopback server's: WebKit's media player
 // reads http only, so it is sent there for them (protocol/media_address.h).
+//
+// The same source is built twice: for WebKitGTK 4.1 (GTK 3) and, with
+// ONEBOOK_WEBKIT6 defined, for WebKitGTK 6.0 (GTK 4). Only the extension's
+// type and the entry point's name differ; "send-request" and the page are
+// the same in both.
 #include <gmodule.h>
+#ifdef ONEBOOK_WEBKIT6
+#include <webkit/webkit-web-process-extension.h>
+using Extension = WebKitWebProcessExtension;
+#define ONEBOOK_EXTENSION_ENTRY webkit_web_process_extension_initialize_with_user_data
+#else
 #include <webkit2/webkit-web-extension.h>
+using Extension = WebKitWebExtension;
+#define ONEBOOK_EXTENSION_ENTRY webkit_web_extension_initialize_with_user_data
+#endif
 
 #include <cstring>
 #include <string>
@@ -21,7 +34,6 @@
 #include "protocol/media_address.h"
 
 namespace {
-
 
 // The book folder's file:// address, ending with "/"; empty in memory mode.
 std::string g_book_folder;
@@ -47,14 +59,14 @@ gboolean OnSendRequest(WebKitWebPage* page, WebKitURIRequest* request, WebKitURI
   return FALSE;  // let the request go on
 }
 
-void OnPageCreated(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
+void OnPageCreated(Extension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(OnSendRequest), nullptr);
 }
 
 }  // namespace
 
-extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(WebKitWebExtension* extension,
-                                                                               const GVariant* user_data) {
+// The name WebKit looks up when it loads the module.
+extern "C" G_MODULE_EXPORT void ONEBOOK_EXTENSION_ENTRY(Extension* extension, const GVariant* user_data) {
   auto* data = const_cast<GVariant*>(user_data);
   if (data != nullptr && g_variant_is_of_type(data, G_VARIANT_TYPE("(ss)"))) {
     const char* folder = nullptr;

@@ -1,0 +1,80 @@
+// What a GTK 4 window can still ask of the window manager on X11. GTK 4
+// dropped window position, keep-above and window-type hints from its own
+// interface, because Wayland has none of them; GDK's X11 backend still
+// hands out the window's XID, and through it the window manager's own
+// conventions (EWMH) say the rest. On Wayland there is no such window:
+// For() answers nothing and the caller does without.
+//
+// GDK writes the window's state and size hints itself when it maps the
+// window, over anything written before: position and keep-above are
+// therefore asked for once the window is mapped (at once when it already
+// is). The window type is read by the window manager at mapping time and
+// is written before it.
+#pragma once
+
+#include <gdk/gdk.h>
+
+#include <optional>
+
+#include "platform/gobject_handle.h"
+
+namespace onebook::platform {
+
+// The title bar's parts and what the reader may do with the window, in the
+// bits of the window manager's Motif hints, which GTK 4 says nothing of
+// beyond "decorated or not".
+enum MotifDecoration : unsigned long {
+  kDecorBorder = 1ul << 1,
+  kDecorResizeHandle = 1ul << 2,
+  kDecorTitle = 1ul << 3,
+  kDecorMenu = 1ul << 4,
+  kDecorMinimise = 1ul << 5,
+  kDecorMaximise = 1ul << 6,
+};
+enum MotifFunction : unsigned long {
+  kFunctionResize = 1ul << 1,
+  kFunctionMove = 1ul << 2,
+  kFunctionMinimise = 1ul << 3,
+  kFunctionMaximise = 1ul << 4,
+  kFunctionClose = 1ul << 5,
+};
+
+// The window types of the window manager's conventions the viewer uses.
+enum class X11WindowKind { kNormal, kUtility, kDialog, kSplash };
+
+struct ScreenPoint {
+  int x = 0;
+  int y = 0;
+  bool operator==(const ScreenPoint&) const = default;
+};
+
+// Where a window of `width` x `height` stands centred on `area` (a
+// monitor's geometry); a window larger than the area keeps its top left
+// corner inside it, so that its title bar can be reached.
+ScreenPoint CentredPosition(const GdkRectangle& area, int width, int height);
+
+class X11WindowFrame {
+ public:
+  // The frame of `surface` when it is an X11 window; nothing on any other
+  // display server.
+  static std::optional<X11WindowFrame> For(GdkSurface* surface);
+
+  // Before the window is first shown.
+  void SetKind(X11WindowKind kind) const;
+  void SetSkipTaskbar(bool skip) const;
+  // Ors of the bits above. GTK writes the decorations again whenever the
+  // window's "decorated" changes, so this comes after that is set (and
+  // after the window is realised).
+  void SetMotifHints(unsigned long decorations, unsigned long functions) const;
+
+  // The outer window's top left corner, in root window coordinates.
+  void Move(ScreenPoint where) const;
+  void SetKeepAbove(bool above) const;
+
+ private:
+  explicit X11WindowFrame(GdkSurface* surface) : surface_(GObjectHandle<GdkSurface>::Share(surface)) {}
+
+  GObjectHandle<GdkSurface> surface_;
+};
+
+}  // namespace onebook::platform
