@@ -1,23 +1,22 @@
-// The viewer's entry: the book is this very executable.
-#include <gtkmm.h>
-
-#include <unistd.h>
-
+// The viewer's entry: the book is this very executable. This program needs
+// only what every Linux has; the book's window is a front end it carries
+// and loads from memory where the machine has the window's libraries, and
+// where it has not, the book is served to the desktop's browser.
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "archive/book_image.h"
 #include "platform/file_system.h"
 #include "serve/book_site_run.h"
-#include "settings/bitmap_check.h"
+#include "startup/front_end_choice.h"
+#include "startup/program_options.h"
 #include "startup/self_replacement.h"
-#include "startup/splash_window.h"
+#include "startup/window_front_end.h"
 #include "text/ascii.h"
-#include "viewer/main_window.h"
-#include "viewer/termination.h"
-#include "viewer/web_extension_folder.h"
 
 namespace {
 
@@ -27,140 +26,96 @@ using namespace onebook;
 // line of the viewer is.
 void TellTerminal(const std::string& text) { std::cerr << "eBook: " << text::EscapeBytes(text) << '\n'; }
 
+// The first window front end that loads, in the order of preference; none
+// when the machine lacks the libraries of each.
+std::optional<startup::WindowFrontEnd> LoadWindowFrontEnd(startup::LoadedFrontEnds* loaded) {
+  std::string reasons;
+  for (startup::FrontEnd which : {startup::FrontEnd::kGtk3, startup::FrontEnd::kGtk4}) {
+    startup::WindowFrontEnd front_end = startup::WindowFrontEnd::Load(which);
+    if (front_end.loaded()) {
+      (which == startup::FrontEnd::kGtk3 ? loaded->gtk3 : loaded->gtk4) = true;
+      return front_end;
+    }
+    reasons += (reasons.empty() ? "" : "; ") + front_end.reason();
+  }
+  TellTerminal("no window can be shown here (" + reasons + "); the book opens in the web browser");
+  return std::nullopt;
+}
+
 // A message for the reader before any window exists: on the terminal, and
-// in a message box when a display is there.
+// in a message box when a display is there and a front end can show one.
 void TellReader(const std::string& text) {
   TellTerminal(text);
-  if (!gtk_init_check(nullptr, nullptr)) return;
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                          text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), "eBook");
-  gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
+  if (!startup::DisplayNamed(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) return;
+  startup::WindowFrontEnd front_end = startup::WindowFrontEnd::Load(startup::FrontEnd::kGtk3);
+  if (!front_end.loaded()) front_end = startup::WindowFrontEnd::Load(startup::FrontEnd::kGtk4);
+  if (!front_end.loaded()) return;
+  onebook_window_call call{};
+  call.version = ONEBOOK_WINDOW_CALL_VERSION;
+  call.argument1 = "";
+  call.message = text.c_str();
+  front_end.Run(call);
 }
 
-// What the run has made that its end must undo, as soon as it is made.
-struct Run {
-  std::optional<viewer::WebExtensionFolder> extension;
-  viewer::TBB1* window = nullptr;
-};
-Run g_run;
-
-// Asked by a signal to end: what closing the window does, then the run's
-// own folder, then out at once, from wherever the signal found the viewer.
-[[noreturn]] void EndNow() {
-  if (g_run.window != nullptr) g_run.window->CloseAtOnce();
-  g_run.extension.reset();
-  std::cout.flush();
-  std::cerr.flush();
-  _exit(0);
-}
-
-// The graphics and media libraries WebKit uses keep caches under the
-// user's cache folder. A book leaves nothing there: the shader cache is
-// switched off, and a media registry the user does not have already is
-// kept in the run's private folder instead, going with it.
-void KeepUserCachesClean(const std::string& run_folder) {
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
-  std::error_code error;
-  std::string cache = platform::UserCacheFolder();
-  if (cache.empty() || !std::filesystem::exists(cache + "/gstreamer-1.0", error))
-    setenv("GST_REGISTRY", (run_folder + "/gstreamer-registry.bin").c_str(), 1);
-}
-
-// Why no window can open, in one line that names the variable a display
-// comes from: the display named could not be opened, or none is named.
-std::string NoDisplayMessage() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  auto named = [](const char* value) { return value != nullptr && *value != '\0'; };
-  if (named(x11) && named(wayland))
-    return std::string("cannot open the display \"") + x11 + "\" that DISPLAY names, nor \"" + wayland +
-           "\" that WAYLAND_DISPLAY names";
-  if (named(x11))
-    return std::string("cannot open the display \"") + x11 + "\" that DISPLAY names";
-  if (named(wayland))
-    return std::string("cannot open the Wayland display \"") + wayland + "\" that WAYLAND_DISPLAY names";
-  return "no display to show the book on: DISPLAY (or WAYLAND_DISPLAY) is not set";
+// The book in the desktop's browser, or served for one elsewhere.
+int ServeBook(const std::string& argument1, bool open_browser) {
+  std::optional<archive::BookImage> book;
+  try {
+    book.emplace(archive::BookImage::Open("/proc/self/exe"));
+  } catch (const archive::BookRefusedError& error) {
+    TellTerminal(error.what());
+    return 1;
+  }
+  return serve::RunBookSite(*book, argument1, open_browser);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   try {
-    std::string argument1 = argc > 1 ? argv[1] : "";
+    startup::ProgramOptions options = startup::ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc));
+    if (options.help) {
+      std::cout << startup::ProgramHelp(std::filesystem::path(argc > 0 ? argv[0] : "book").filename().string());
+      return 0;
+    }
     // A copy named temp0a0.exe replaces the file argument 1 names and ends
     // here; a start with "deltemp" removes that copy first.
-    startup::SelfReplacementOutcome replacement = startup::RunSelfReplacementCheck(platform::OwnProgramPath(), argument1);
+    startup::SelfReplacementOutcome replacement =
+        startup::RunSelfReplacementCheck(platform::OwnProgramPath(), options.argument1);
     if (replacement.end_program) {
       if (!replacement.message.empty()) TellReader(replacement.message);
       return replacement.message.empty() ? 0 : 1;
     }
     // "deltemp" asked for the clean-up, not for a page of that name.
-    if (argument1 == startup::kCleanUpArgument) argument1.clear();
+    if (options.argument1 == startup::kCleanUpArgument) options.argument1.clear();
 
-    // Read in the desktop's browser (--browser), or served to any browser
-    // that reaches the loopback address (--serve, no display needed); a
-    // page named after the option opens first. No window, and nothing on
-    // disk.
-    if (argument1 == "--serve" || argument1 == "--browser") {
-      const bool open_browser = argument1 == "--browser";
-      std::string first_page = argc > 2 ? argv[2] : "";
-      try {
-        return serve::RunBookSite(archive::BookImage::Open("/proc/self/exe"), first_page, open_browser);
-      } catch (const archive::BookRefusedError& error) {
-        TellTerminal(error.what());
-        return 1;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const bool display_named = startup::DisplayNamed(x11, wayland);
+    startup::LoadedFrontEnds loaded;
+    std::optional<startup::WindowFrontEnd> front_end;
+    if (startup::WantsWindow(options, display_named)) front_end = LoadWindowFrontEnd(&loaded);
+
+    switch (startup::ChooseStart(options, display_named, loaded).path) {
+      case startup::StartPath::kWindow: {
+        onebook_window_call call{};
+        call.version = ONEBOOK_WINDOW_CALL_VERSION;
+        call.argc = argc;
+        call.argv = argv;
+        call.argument1 = options.argument1.c_str();
+        int outcome = front_end->Run(call);
+        if (outcome == ONEBOOK_WINDOW_NO_DISPLAY) TellTerminal(startup::NoDisplayMessage(x11, wayland));
+        return outcome == ONEBOOK_WINDOW_SHOWN ? 0 : 1;
       }
+      case startup::StartPath::kBrowser:
+        return ServeBook(options.argument1, true);
+      case startup::StartPath::kServe:
+        return ServeBook(options.argument1, false);
+      case startup::StartPath::kNoDisplay:
+        TellTerminal(startup::NoDisplayMessage(x11, wayland));
+        return 1;
     }
-
-    // Asked to stop, the viewer closes as if the reader had closed it, so
-    // that what it put on disk for the run is removed; from here on, in
-    // whatever state it is.
-    viewer::EndOnSignals(EndNow);
-    g_run.extension.emplace();
-    KeepUserCachesClean(g_run.extension->path());
-
-    std::optional<archive::BookImage> book;
-    try {
-      book.emplace(archive::BookImage::Open("/proc/self/exe"));
-    } catch (const archive::BookRefusedError& error) {
-      TellReader(error.what());
-      return 1;
-    }
-    // Without a display GTK would only warn and exit; the reader is told
-    // what is missing instead.
-    if (!gtk_init_check(&argc, &argv)) {
-      TellTerminal(NoDisplayMessage());
-      return 1;
-    }
-    Gtk::Main application(argc, argv);
-    // The book's pictures share one budget of pixels: the splash's first.
-    settings::PicturePixelBudget pictures;
-    // An error while the splash is made is shown and start-up goes on.
-    auto report_error = [](const std::string& text) { viewer::ShowMessageBox(text, Gtk::MESSAGE_ERROR); };
-    auto splash = startup::TSplashScreen::ShowIfWanted(*book, report_error, &pictures);
-    if (splash) splash->RepaintNow();
-    viewer::ApplicationTitle() = "eBook";
-    viewer::TBB1 window(*book, argument1, g_run.extension->path(), &pictures);
-    g_run.window = &window;
-    if (splash) splash->StayAbove(window);
-    // For start-up measurements: close once the first page has completed.
-    if (const char* quit = std::getenv("ONEBOOK_QUIT_AFTER_FIRST_PAGE"); quit && std::string(quit) == "1") {
-      auto& browser = window.WebBrowser1();
-      browser.DocumentComplete = [previous = browser.DocumentComplete](const std::string& url) {
-        if (previous) previous(url);
-        Gtk::Main::quit();
-      };
-    }
-    window.FormCreate();
-    window.CreateAboutWindow();
-    window.show();
-    Gtk::Main::run(window);
-    window.FormDestroy();
-    g_run.window = nullptr;
-    return 0;
+    return 1;
   } catch (const std::exception& error) {
     TellTerminal(error.what());
     return 1;

@@ -1,5 +1,5 @@
 // A book started where no window can open: one line that names the
-// variable a display comes from, and status 1.
+// variable a display comes from and --serve, and status 1.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -23,11 +23,11 @@ TEST(ViewerProcess, WithoutADisplaySaysWhichVariableItNeeds) {
     const char* line;
   } cases[] = {
       {"-u DISPLAY -u WAYLAND_DISPLAY",
-       "eBook: no display to show the book on: DISPLAY (or WAYLAND_DISPLAY) is not set\n"},
-      {"DISPLAY= WAYLAND_DISPLAY=", "eBook: no display to show the book on: DISPLAY (or WAYLAND_DISPLAY) is not set\n"},
-      {"-u WAYLAND_DISPLAY DISPLAY=:4711", "eBook: cannot open the display \":4711\" that DISPLAY names\n"},
+       "eBook: no display to show the book on: DISPLAY (or WAYLAND_DISPLAY) is not set"},
+      {"DISPLAY= WAYLAND_DISPLAY=", "eBook: no display to show the book on: DISPLAY (or WAYLAND_DISPLAY) is not set"},
+      {"-u WAYLAND_DISPLAY DISPLAY=:4711", "eBook: cannot open the display \":4711\" that DISPLAY names"},
       {"-u DISPLAY WAYLAND_DISPLAY=onebook-nowhere",
-       "eBook: cannot open the Wayland display \"onebook-nowhere\" that WAYLAND_DISPLAY names\n"},
+       "eBook: cannot open the Wayland display \"onebook-nowhere\" that WAYLAND_DISPLAY names"},
   };
   for (const Case& c : cases) {
     const std::string err = folder.path() + "/err";
@@ -36,7 +36,9 @@ TEST(ViewerProcess, WithoutADisplaySaysWhichVariableItNeeds) {
                           " >/dev/null 2>" + err;
     int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.environment << ": " << status;
-    EXPECT_EQ(platform::ReadWholeFile(err), c.line) << c.environment;
+    EXPECT_EQ(platform::ReadWholeFile(err),
+              std::string(c.line) + " (start the book with --serve to read it in a web browser)\n")
+        << c.environment;
   }
 }
 

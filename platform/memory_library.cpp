@@ -1,0 +1,69 @@
+#include "platform/memory_library.h"
+
+#include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/file_system.h"
+
+namespace onebook::platform {
+namespace {
+
+int RealMemfdCreate(const char* name, unsigned int flags) { return ::memfd_create(name, flags); }
+char* RealDlerror() { return ::dlerror(); }
+
+const MemoryLibraryCallTable kRealCalls = {RealMemfdCreate, ::write, ::dlopen, RealDlerror, ::dlsym};
+MemoryLibraryCallTable g_calls = kRealCalls;
+
+// Writes every byte, or says why not.
+bool WriteAll(int fd, std::span<const unsigned char> bytes, std::string* reason) {
+  while (!bytes.empty()) {
+    ssize_t written = g_calls.write(fd, bytes.data(), bytes.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) {
+      *reason = written < 0 ? std::strerror(errno) : "nothing written";
+      return false;
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+}  // namespace
+
+MemoryLibraryCallTable& MemoryLibraryCalls() { return g_calls; }
+void RestoreMemoryLibraryCalls() { g_calls = kRealCalls; }
+
+MemoryLibrary MemoryLibrary::Load(std::span<const unsigned char> bytes, const std::string& name) {
+  MemoryLibrary library;
+  // Close-on-exec: a program the front end starts (the desktop's handler, a
+  // copy of the book) must not inherit it.
+  FileDescriptor memory(g_calls.memfd_create(name.c_str(), MFD_CLOEXEC));
+  if (!memory) {
+    library.reason_ = name + ": cannot make a memory file: " + std::strerror(errno);
+    return library;
+  }
+  std::string why;
+  if (!WriteAll(memory.get(), bytes, &why)) {
+    library.reason_ = name + ": cannot write the memory file: " + why;
+    return library;
+  }
+  // Once mapped, the library needs the descriptor no more: it goes with
+  // `memory` whatever dlopen answers. RTLD_NODELETE: see the class.
+  std::string path = "/proc/self/fd/" + std::to_string(memory.get());
+  library.handle_ = g_calls.dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  if (library.handle_ == nullptr) {
+    const char* error = g_calls.dlerror();
+    library.reason_ = name + ": " + (error != nullptr ? error : "the loader refused it");
+  }
+  return library;
+}
+
+void* MemoryLibrary::Symbol(const char* symbol) const {
+  return handle_ != nullptr ? g_calls.dlsym(handle_, symbol) : nullptr;
+}
+
+}  // namespace onebook::platform
