@@ -51,14 +51,19 @@ MemoryLibrary MemoryLibrary::Load(std::span<const unsigned char> bytes, const st
     library.reason_ = name + ": cannot write the memory file: " + why;
     return library;
   }
-  // Once mapped, the library needs the descriptor no more: it goes with
-  // `memory` whatever dlopen answers. RTLD_NODELETE: see the class.
+  // RTLD_NODELETE: see the class.
   std::string path = "/proc/self/fd/" + std::to_string(memory.get());
   library.handle_ = g_calls.dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (library.handle_ == nullptr) {
     const char* error = g_calls.dlerror();
     library.reason_ = name + ": " + (error != nullptr ? error : "the loader refused it");
+    return library;
   }
+  // The loader knows the library by that path: were the descriptor closed,
+  // the next memory file would get its number, and dlopen would answer
+  // for the new path with this library again. A loaded library keeps its
+  // descriptor for as long as it stays, which is until the process ends.
+  static_cast<void>(memory.release());
   return library;
 }
 

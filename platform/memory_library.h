@@ -31,7 +31,8 @@ MemoryLibraryCallTable& MemoryLibraryCalls();
 void RestoreMemoryLibraryCalls();
 
 // A shared object loaded (or not) from memory. A loaded one stays in the
-// process until it ends: a window toolkit cannot be unloaded safely.
+// process until it ends, its memory file open (close-on-exec): a window
+// toolkit cannot be unloaded safely.
 class MemoryLibrary {
  public:
   // Loads the shared object `bytes`; `name` shows in /proc/PID/maps and in

@@ -38,6 +38,8 @@ TEST_F(MemoryLibraryTest, LoadsFromAMemoryFileAndFindsTheSymbol) {
 TEST_F(MemoryLibraryTest, AFailedStepLeavesItNotLoadedWithTheReason) {
   std::vector<unsigned char> tiny = TinyLibraryBytes();
   std::vector<unsigned char> not_elf = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'E', 'L', 'F'};
+  // One loaded before: a later memory file must not be taken for it.
+  ASSERT_TRUE(MemoryLibrary::Load(tiny, "onebook-loaded-before").loaded());
   struct Case {
     const char* name;
     void (*break_calls)(MemoryLibraryCallTable&);

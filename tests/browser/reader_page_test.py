@@ -16,6 +16,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import time
 
 CHROMIUM = '/usr/bin/chromium'
 CHROMEDRIVER = '/usr/bin/chromedriver'
@@ -39,6 +40,8 @@ PAGES = {
                  '<p><a id="command" href="#DO#SHOW#hello">A link command</a></p></body></html>',
     'one.htm': '<html><head><title>Chapter One</title></head><body><h1>Chapter one</h1>'
                '<p>The lighthouse keeper counts ships.</p></body></html>',
+    'bust.htm': '<html><head><title>Breaking out</title><script>if (top !== self) top.location = self.location;'
+                '</script></head><body><p>A page that breaks out of frames</p></body></html>',
     'sound.htm': '<html><head><title>Sound</title></head><body><audio id="tone" src="tone.wav" controls '
                  'preload="auto"></audio></body></html>',
     'two.htm': '<html><head><title>Chapter Two</title></head><body><h1>Chapter two</h1>'
@@ -189,6 +192,13 @@ def check(reader, work):
     # shows that page.
     driver.get(reader.address + '#two.htm')
     reader.wait_for_page('two.htm', 'Chapter two')
+
+    # A page that would break out of the frame stays in it.
+    driver.get(reader.address + '#bust.htm')
+    reader.wait_for_page('bust.htm', 'breaks out of frames')
+    time.sleep(1)
+    assert driver.current_url.startswith(reader.address), driver.current_url
+    assert driver.find_element(By.ID, 'title').text == 'A Small Book'
 
     # Sound plays from the book, seeking included (by range requests).
     driver.get(reader.address + '#sound.htm')

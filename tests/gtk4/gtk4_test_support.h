@@ -14,8 +14,8 @@ inline bool TurnLoopUntil(const std::function<bool()>& done, double seconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    // Wakes at least every 10 ms, so that conditions outside GLib's view
-    // (another process, the X server) are looked at again.
+    // Never blocks in the loop: conditions outside GLib's view (another
+    // process, the X server) are looked at again every millisecond.
     g_main_context_iteration(nullptr, FALSE);
     g_usleep(1000);
   }

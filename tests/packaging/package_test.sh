@@ -28,8 +28,16 @@ package="$work/onebook_${version}_$(dpkg --print-architecture).deb"
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "the package's version"
 depends=$(dpkg-deb -f "$package" Depends)
 echo "Depends: $depends"
-for library in libc6 libstdc++6 zlib1g libglib2.0-0 libgtk-3-0 libgtkmm-3.0-1v5 libwebkit2gtk-4.1-0; do
+for library in libc6 libstdc++6 zlib1g; do
   [[ ", $depends," == *", $library "* || ", $depends," == *", $library,"* ]] || fail "Depends names no $library"
+done
+# The window's libraries are what its front end loads where they are there:
+# recommended, not needed.
+recommends=$(dpkg-deb -f "$package" Recommends)
+echo "Recommends: $recommends"
+for library in libgtkmm-3.0-1v5 libwebkit2gtk-4.1-0; do
+  [[ ", $depends," != *", $library"* ]] || fail "Depends names $library"
+  [[ ", $recommends," == *", $library,"* ]] || fail "Recommends names no $library"
 done
 contents=$(dpkg-deb -c "$package")
 for file in ./usr/bin/onebook ./usr/libexec/onebook/onebook-viewer ./usr/share/man/man1/onebook.1 \
