@@ -169,28 +169,31 @@ OwnAnswer BookSite::ContentsJson() const {
 }
 
 OwnAnswer BookSite::SearchJson(std::string_view typed) {
-  // The page sends UTF-8; the pages are in the book's code page, so the
-  // words are looked for as that code page writes them, as the window's
-  // search panel does. Words it cannot write can still match UTF-8 pages.
-  std::string query = search::NormalizeQuery(
-      settings::ConvertFromUtf8(typed, encoding_.code_page()).value_or(std::string(typed)));
-  std::string results;
+  // The page sends UTF-8, which the text search reads every page in: the
+  // same results, in the same order, as the window's panel and
+  // `onebook search`.
+  std::string query = search::NormalizeQuery(typed);
+  std::vector<search::PageMatch> matches;
   std::string error;
   if (!query.empty()) {
     // One search at a time: the cache of what the searches learn is shared.
     std::lock_guard guard(search_lock_);
     try {
       search::SearchAllPages(
-          book_, query,
-          [&](const search::PageMatch& match) {
-            results += results.empty() ? "" : ",";
-            results += "{\"page\":" + text::JsonString(PageAddress(match.name)) +
-                       ",\"caption\":" + text::JsonString(search::ShownCaption(match, encoding_)) + "}";
-          },
-          {}, &search_cache_);
+          book_, query, [&](const search::PageMatch& match) { matches.push_back(match); }, {}, &search_cache_);
     } catch (const archive::EZLibError& failure) {
       error = std::string("search stopped: cannot inflate a page: ") + failure.what();
     }
+  }
+  search::RankMatches(matches);
+  std::string results;
+  for (const search::PageMatch& match : matches) {
+    const search::HitContext& words = match.snippet;
+    results += results.empty() ? "" : ",";
+    results += "{\"page\":" + text::JsonString(PageAddress(match.name)) +
+               ",\"caption\":" + text::JsonString(search::ShownCaption(match, encoding_)) +
+               ",\"before\":" + text::JsonString(words.before) + ",\"hit\":" + text::JsonString(words.hit) +
+               ",\"after\":" + text::JsonString(words.after) + "}";
   }
   std::string answer = "{\"results\":[" + results + "]";
   if (!error.empty()) answer += ",\"error\":" + text::JsonString(error);

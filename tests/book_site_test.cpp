@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "httplib.h"
 
@@ -98,22 +99,35 @@ TEST_F(BookSiteTest, ListsTheContentsInContentsOrderWithDepths) {
             "{\"depth\":0,\"caption\":\"End\",\"page\":\"END.HTM\"}]}");
 }
 
+// What onebook search finds for `query`, in its order, under its captions,
+// with the words around each first hit, as the site's JSON gives it.
+std::string SearchCommandResults(const archive::BookImage& book, const std::string& query) {
+  std::vector<search::PageMatch> matches;
+  search::SearchAllPages(book, search::NormalizeQuery(query),
+                         [&](const search::PageMatch& match) { matches.push_back(match); });
+  search::RankMatches(matches);
+  std::string results;
+  for (const search::PageMatch& match : matches) {
+    results += results.empty() ? "" : ",";
+    results += "{\"page\":" + text::JsonString(PageAddress(match.name)) +
+               ",\"caption\":" + text::JsonString(match.caption) +
+               ",\"before\":" + text::JsonString(match.snippet.before) +
+               ",\"hit\":" + text::JsonString(match.snippet.hit) +
+               ",\"after\":" + text::JsonString(match.snippet.after) + "}";
+  }
+  return "{\"results\":[" + results + "]}";
+}
+
 TEST_F(BookSiteTest, SearchesAllPagesAsTheSearchCommandDoes) {
-  // What onebook search finds, in its order, under its captions.
-  std::string expected;
-  search::SearchAllPages(book_, "needle", [&](const search::PageMatch& match) {
-    expected += expected.empty() ? "" : ",";
-    expected += "{\"page\":" + text::JsonString(PageAddress(match.name)) +
-                ",\"caption\":" + text::JsonString(match.caption) + "}";
-  });
-  ASSERT_NE(expected, "");
+  const std::string needle = SearchCommandResults(book_, "needle");
+  ASSERT_NE(needle, "{\"results\":[]}");
   const struct {
     const char* query;
     std::string body;
   } cases[] = {
-      {"NEEDLE", "{\"results\":[" + expected + "]}"},
-      {"%20needle+", "{\"results\":[" + expected + "]}"},
-      {"needle+and+thread", "{\"results\":[{\"page\":\"CH%201.HTM\",\"caption\":\"One\"}]}"},
+      {"NEEDLE", needle},
+      {"%20needle+", needle},
+      {"needle+and+thread", SearchCommandResults(book_, "needle and thread")},
       {"haystack", "{\"results\":[]}"},
       {"", "{\"results\":[]}"},
   };
@@ -123,9 +137,10 @@ TEST_F(BookSiteTest, SearchesAllPagesAsTheSearchCommandDoes) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->body, c.body);
   }
+  EXPECT_NE(SearchCommandResults(book_, "needle and thread").find("\"page\":\"CH%201.HTM\""), std::string::npos);
 }
 
-TEST(BookSiteSearch, LooksForTheWordsAsTheBooksCodePageWritesThem) {
+TEST(BookSiteSearch, FindsTheWordsInABookOfALegacyCodePage) {
   // A book of Windows-1251 text: "Книга о маяках и кораблях северного моря",
   // a page holding "маяк" (lighthouse) under the title "Маяк".
   const std::string title = "\xCA\xED\xE8\xE3\xE0 \xEE \xEC\xE0\xFF\xEA\xE0\xF5 \xE8 \xEA\xEE\xF0\xE0\xE1\xEB\xFF\xF5 "
@@ -138,7 +153,8 @@ TEST(BookSiteSearch, LooksForTheWordsAsTheBooksCodePageWritesThem) {
   BookSite site(book, "");
   std::optional<protocol::OwnAnswer> answer = site.Answer(".onebook/search?q=%D0%BC%D0%B0%D1%8F%D0%BA");
   ASSERT_TRUE(answer);
-  EXPECT_EQ(answer->body, "{\"results\":[{\"page\":\"LIGHT.HTM\",\"caption\":\"\xD0\x9C\xD0\xB0\xD1\x8F\xD0\xBA\"}]}");
+  EXPECT_EQ(answer->body, "{\"results\":[{\"page\":\"LIGHT.HTM\",\"caption\":\"\xD0\x9C\xD0\xB0\xD1\x8F\xD0\xBA\","
+                          "\"before\":\"\",\"hit\":\"\xD0\xBC\xD0\xB0\xD1\x8F\xD0\xBA\",\"after\":\"\"}]}");
 }
 
 TEST_F(BookSiteTest, ServesPagesFromMemoryAndTheRestByRanges) {

@@ -213,6 +213,13 @@
         link.target = 'page';
         link.textContent = result.caption;
         item.appendChild(link);
+        // The words around the first hit, the hit itself marked.
+        const words = document.createElement('div');
+        words.className = 'words';
+        const hit = document.createElement('mark');
+        hit.textContent = result.hit;
+        words.append(result.before, hit, result.after);
+        item.appendChild(words);
         list.appendChild(item);
       }
       count.textContent = answer.results.length + (answer.results.length === 1 ? ' page found' : ' pages found');
