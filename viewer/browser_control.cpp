@@ -11,6 +11,7 @@
 #include "protocol/book_address.h"
 #include "protocol/content_type.h"
 #include "protocol/notice_page.h"
+#include "platform/gtk_compat.h"
 #include "text/ascii.h"
 
 namespace onebook::viewer {
@@ -75,7 +76,8 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   // under the reader's home.
   context_ = platform::GObjectHandle<WebKitWebContext>::Adopt(webkit_web_context_new_ephemeral());
   webkit_web_context_set_web_extensions_directory(context_.get(), extension_folder.c_str());
-  g_signal_connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this);
+  connections_.push_back(
+      platform::Connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this));
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // WebKit cannot take a scheme back, and a view may outlive this object
   // for a moment: requests find their control through the view that made
@@ -116,7 +118,8 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   webkit_user_content_manager_add_script(content.get(), frame_script);
   webkit_user_script_unref(frame_script);
   webkit_user_content_manager_register_script_message_handler_in_world(content.get(), "onebookFrame", kFrameWorld);
-  g_signal_connect(content.get(), "script-message-received::onebookFrame", G_CALLBACK(OnFrameMessage), this);
+  connections_.push_back(
+      platform::Connect(content.get(), "script-message-received::onebookFrame", G_CALLBACK(OnFrameMessage), this));
   AddBookLoadFilter(content.get(), extension_folder + "/content-filter");
   content_ = std::move(content);
 
@@ -126,14 +129,13 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   // takes the floating one.
   view_ = platform::GObjectHandle<WebKitWebView>::Share(WEBKIT_WEB_VIEW(view));
   LiveControls()[view_.get()] = this;
-  widget_ = Gtk::manage(Glib::wrap(view));
-  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
-  g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
-  g_signal_connect(view, "notify::uri", G_CALLBACK(OnUriChanged), this);
-  g_signal_connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
-                   G_CALLBACK(OnHistoryChanged), this);
+  connections_.push_back(platform::Connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this));
+  connections_.push_back(platform::Connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this));
+  connections_.push_back(platform::Connect(view, "create", G_CALLBACK(OnCreate), this));
+  connections_.push_back(platform::Connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this));
+  connections_.push_back(platform::Connect(view, "notify::uri", G_CALLBACK(OnUriChanged), this));
+  connections_.push_back(platform::Connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
+                                           G_CALLBACK(OnHistoryChanged), this));
 }
 
 std::map<WebKitWebView*, BrowserControl*>& BrowserControl::LiveControls() {
@@ -143,15 +145,14 @@ std::map<WebKitWebView*, BrowserControl*>& BrowserControl::LiveControls() {
 
 BrowserControl::~BrowserControl() {
   LiveControls().erase(view_.get());
-  if (preview_operation_) g_signal_handlers_disconnect_by_data(preview_operation_.get(), this);
-  if (find_status_ != nullptr)
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_.get()), find_status_);
   // The view may outlive this object inside its container for a moment:
   // nothing of it may call back into us.
-  g_signal_handlers_disconnect_by_data(view_.get(), this);
-  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
-  g_signal_handlers_disconnect_by_data(content_.get(), this);
-  g_signal_handlers_disconnect_by_data(context_.get(), this);
+  connections_.clear();
+  preview_finished_.reset();
+  found_text_.reset();
+  failed_to_find_text_.reset();
+  DestroyPreviewWindow();
+  if (find_dialog_ != nullptr) platform::DestroyWindow(find_dialog_);
   webkit_web_view_stop_loading(view_.get());
 }
 
