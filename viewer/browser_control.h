@@ -110,8 +110,12 @@ class BrowserControl {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnHistoryChanged(WebKitBackForwardList* list, WebKitBackForwardListItem* added,
                                gpointer removed, gpointer self);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  static void OnFrameMessage(WebKitUserContentManager* manager, JSCValue* report, gpointer self);
+#else
   static void OnFrameMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                              gpointer self);
+#endif
   static void OnUriChanged(WebKitWebView* view, GParamSpec*, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void OnInitializeWebExtensions(WebKitWebContext* context, gpointer self);
@@ -141,6 +145,9 @@ class BrowserControl {
 
   PageServer serve_page_;
   platform::GObjectHandle<WebKitWebContext> context_;
+#if GTK_CHECK_VERSION(4, 0, 0)
+  platform::GObjectHandle<WebKitNetworkSession> session_;
+#endif
   platform::GObjectHandle<WebKitUserContentManager> content_;
   platform::GObjectHandle<WebKitWebView> view_;
   bool has_document_ = false;  // a page has been committed to the view
