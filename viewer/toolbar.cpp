@@ -35,7 +35,13 @@ int ClampCoordinate(int64_t value) {
 }
 
 GdkRGBA ToRgba(const settings::Rgb& colour) {
-  return GdkRGBA{colour.red / 255.0, colour.green / 255.0, colour.blue / 255.0, 1.0};
+  // GTK 3 holds the channels as double, GTK 4 as float.
+  GdkRGBA rgba{};
+  rgba.red = static_cast<decltype(rgba.red)>(colour.red / 255.0);
+  rgba.green = static_cast<decltype(rgba.green)>(colour.green / 255.0);
+  rgba.blue = static_cast<decltype(rgba.blue)>(colour.blue / 255.0);
+  rgba.alpha = 1;
+  return rgba;
 }
 
 // The colour as CSS writes it.
