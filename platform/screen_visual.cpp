@@ -1,11 +1,16 @@
 #include "platform/screen_visual.h"
 
+#if !GTK_CHECK_VERSION(4, 0, 0)
 #include <gdk/gdkx.h>
+#endif
 
 namespace onebook::platform {
 
-void UseScreenVisual(Gtk::Window& window) {
-  GdkScreen* screen = gtk_widget_get_screen(GTK_WIDGET(window.gobj()));
+void UseScreenVisual(GtkWidget* window) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)window;
+#else
+  GdkScreen* screen = gtk_widget_get_screen(window);
   if (screen == nullptr || !GDK_IS_X11_SCREEN(screen)) return;
   GdkVisual* chosen = gdk_screen_get_system_visual(screen);
   Screen* x_screen = gdk_x11_screen_get_xscreen(screen);
@@ -15,7 +20,8 @@ void UseScreenVisual(Gtk::Window& window) {
   if (gdk_visual_get_visual_type(own) != GDK_VISUAL_TRUE_COLOR ||
       gdk_visual_get_depth(own) != gdk_visual_get_depth(chosen))
     return;
-  gtk_widget_set_visual(GTK_WIDGET(window.gobj()), own);
+  gtk_widget_set_visual(window, own);
+#endif
 }
 
 }  // namespace onebook::platform

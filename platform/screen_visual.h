@@ -1,7 +1,7 @@
 // The visual of the windows that open over the main window.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 namespace onebook::platform {
 
@@ -17,8 +17,16 @@ namespace onebook::platform {
 // own the window is read by itself. The main window keeps GTK's choice,
 // which its web view may draw with.
 //
-// Nothing changes on other displays, or where the root window's visual is
-// not one GTK can draw with in the same depth.
-void UseScreenVisual(Gtk::Window& window);
+// Nothing changes on other displays, where the root window's visual is not
+// one GTK can draw with in the same depth, or on GTK 4, which chooses no
+// visual of its own for a window.
+void UseScreenVisual(GtkWidget* window);
+
+// For windows still made with the C++ bindings (they pass their gobj()).
+template <typename Window>
+  requires requires(Window& window) { window.gobj(); }
+void UseScreenVisual(Window& window) {
+  UseScreenVisual(GTK_WIDGET(window.gobj()));
+}
 
 }  // namespace onebook::platform

@@ -99,13 +99,13 @@ int ShowBook(int argc, char** argv, const std::string& argument1) {
   // The book's pictures share one budget of pixels: the splash's first.
   settings::PicturePixelBudget pictures;
   // An error while the splash is made is shown and start-up goes on.
-  auto report_error = [](const std::string& text) { viewer::ShowMessageBox(text, Gtk::MESSAGE_ERROR); };
+  auto report_error = [](const std::string& text) { viewer::ShowMessageBox(text, GTK_MESSAGE_ERROR); };
   auto splash = startup::TSplashScreen::ShowIfWanted(*book, report_error, &pictures);
   if (splash) splash->RepaintNow();
   viewer::ApplicationTitle() = "eBook";
   viewer::TBB1 window(*book, argument1, g_run.extension->path(), &pictures);
   g_run.window = &window;
-  if (splash) splash->StayAbove(window);
+  if (splash) splash->StayAbove(window.window());
   // For start-up measurements: close once the first page has completed.
   if (const char* quit = std::getenv("ONEBOOK_QUIT_AFTER_FIRST_PAGE"); quit && std::string(quit) == "1") {
     auto& browser = window.WebBrowser1();
@@ -117,7 +117,7 @@ int ShowBook(int argc, char** argv, const std::string& argument1) {
   window.FormCreate();
   window.CreateAboutWindow();
   window.show();
-  Gtk::Main::run(window);
+  Gtk::Main::run(*Glib::wrap(window.window()));
   window.FormDestroy();
   g_run.window = nullptr;
   return ONEBOOK_WINDOW_SHOWN;

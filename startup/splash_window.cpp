@@ -1,43 +1,59 @@
 #include "startup/splash_window.h"
 
 #include "archive/entry_format.h"
+#include "platform/gtk_compat.h"
 #include "platform/screen_visual.h"
 #include "settings/splash_timing.h"
-#include "viewer/windows_bitmap.h"
 
 namespace onebook::startup {
 
 namespace {
 // How long RepaintNow waits for the splash to be drawn.
 constexpr gint64 kLongestFirstDrawMicroseconds = 1000000;
+
+// The widget that shows the picture at its own size.
+GtkWidget* NewPictureWidget() {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GtkWidget* picture = gtk_picture_new();
+  gtk_picture_set_can_shrink(GTK_PICTURE(picture), FALSE);
+  return picture;
+#else
+  return gtk_image_new();
+#endif
+}
 }  // namespace
 
 TSplashScreen::TSplashScreen(const archive::BookImage& book,
                              const std::function<void(const std::string&)>& report_error,
-                             settings::PicturePixelBudget* pictures) {
-  platform::UseScreenVisual(*this);
-  set_decorated(false);
-  set_keep_above(true);
-  set_type_hint(Gdk::WINDOW_TYPE_HINT_SPLASHSCREEN);
-  set_skip_taskbar_hint(true);
-  set_skip_pager_hint(true);
-  set_resizable(false);
-  set_position(Gtk::WIN_POS_CENTER);
-  add(Image1);
-  Image1.show();
+                             settings::PicturePixelBudget* pictures)
+    : Image1(NewPictureWidget()), window_(GTK_WINDOW(platform::NewWindow())) {
+  platform::WindowSetChild(GTK_WIDGET(window_), Image1);
+  platform::UseScreenVisual(GTK_WIDGET(window_));
+  gtk_window_set_decorated(window_, FALSE);
+  platform::KeepAbove(window_, true);
+#if !GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+  gtk_window_set_skip_taskbar_hint(window_, TRUE);
+  gtk_window_set_skip_pager_hint(window_, TRUE);
+#endif
+  gtk_window_set_resizable(window_, FALSE);
+  platform::CentreOnScreen(window_, true);
+  gtk_widget_set_visible(Image1, TRUE);
   // A click or Escape closes the splash early. Its display time is the
   // book's, but a splash that would stay for days (or for good, after a bad
   // display time) must not hold the reader's screen.
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::KEY_PRESS_MASK);
-  signal_button_press_event().connect([this](GdkEventButton*) {
-    Timer1Timer();
-    return true;
-  });
-  signal_key_press_event().connect([this](GdkEventKey* key) {
-    if (key->keyval != GDK_KEY_Escape) return false;
-    Timer1Timer();
-    return true;
-  });
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GtkGesture* press = gtk_gesture_click_new();
+  click_ = platform::Connect(press, "pressed", G_CALLBACK(OnPressed), this);
+  gtk_widget_add_controller(GTK_WIDGET(window_), GTK_EVENT_CONTROLLER(press));
+  GtkEventController* keys = gtk_event_controller_key_new();
+  key_ = platform::Connect(keys, "key-pressed", G_CALLBACK(OnKeyPressed), this);
+  gtk_widget_add_controller(GTK_WIDGET(window_), keys);
+#else
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK);
+  click_ = platform::Connect(window_, "button-press-event", G_CALLBACK(OnButtonPress), this);
+  key_ = platform::Connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
+#endif
   settings::PicturePixelBudget own_pictures;
   try {
     FormCreate(book, pictures != nullptr ? *pictures : own_pictures);
@@ -47,33 +63,62 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
 }
 
 TSplashScreen::~TSplashScreen() {
-  timer_.disconnect();
-  mapped_watch_.disconnect();
-  shown_watch_.disconnect();
+  timer_.reset();
+  mapped_watch_.reset();
+  shown_watch_.reset();
+  click_.reset();
+  key_.reset();
+  platform::DestroyWindow(GTK_WIDGET(window_));
 }
+
+#if GTK_CHECK_VERSION(4, 0, 0)
+void TSplashScreen::OnPressed(GtkGestureClick*, int, double, double, gpointer self) {
+  static_cast<TSplashScreen*>(self)->Timer1Timer();
+}
+
+gboolean TSplashScreen::OnKeyPressed(GtkEventControllerKey*, guint keyval, guint, GdkModifierType, gpointer self) {
+  if (keyval != GDK_KEY_Escape) return FALSE;
+  static_cast<TSplashScreen*>(self)->Timer1Timer();
+  return TRUE;
+}
+#else
+gboolean TSplashScreen::OnButtonPress(GtkWidget*, GdkEventButton*, gpointer self) {
+  static_cast<TSplashScreen*>(self)->Timer1Timer();
+  return TRUE;
+}
+
+gboolean TSplashScreen::OnKeyPress(GtkWidget*, GdkEventKey* key, gpointer self) {
+  if (key->keyval != GDK_KEY_Escape) return FALSE;
+  static_cast<TSplashScreen*>(self)->Timer1Timer();
+  return TRUE;
+}
+#endif
 
 void TSplashScreen::FormCreate(const archive::BookImage& book, settings::PicturePixelBudget& pictures) {
   const std::string picture = book.FindEntry(archive::kSplashPictureEntry);
   const std::string display_time = book.FindEntry(archive::kSplashTimeEntry);
   interval_ = settings::SplashMilliseconds(display_time);
-  timer_ = Glib::signal_timeout().connect(
-      [this] {
-        Timer1Timer();
-        return false;
-      },
-      static_cast<unsigned>(interval_));
-  if (!picture.empty()) Image1.set(viewer::LoadWindowsBitmap(picture, pictures));
+  timer_ = platform::SourceId(g_timeout_add(static_cast<unsigned>(interval_), OnTimer, this));
+  if (!picture.empty()) {
+    picture_ = viewer::LoadWindowsBitmap(picture, pictures);
+#if GTK_CHECK_VERSION(4, 0, 0)
+    gtk_picture_set_pixbuf(GTK_PICTURE(Image1), picture_.get());
+#else
+    gtk_image_set_from_pixbuf(GTK_IMAGE(Image1), picture_.get());
+#endif
+  }
 }
 
-int TSplashScreen::picture_width() const {
-  auto picture = Image1.get_pixbuf();
-  return picture ? picture->get_width() : 0;
+gboolean TSplashScreen::OnTimer(gpointer self) {
+  auto* splash = static_cast<TSplashScreen*>(self);
+  splash->timer_.released();
+  splash->Timer1Timer();
+  return G_SOURCE_REMOVE;
 }
 
-int TSplashScreen::picture_height() const {
-  auto picture = Image1.get_pixbuf();
-  return picture ? picture->get_height() : 0;
-}
+int TSplashScreen::picture_width() const { return picture_ ? gdk_pixbuf_get_width(picture_.get()) : 0; }
+
+int TSplashScreen::picture_height() const { return picture_ ? gdk_pixbuf_get_height(picture_.get()) : 0; }
 
 std::unique_ptr<TSplashScreen> TSplashScreen::ShowIfWanted(
     const archive::BookImage& book, const std::function<void(const std::string&)>& report_error,
@@ -83,8 +128,8 @@ std::unique_ptr<TSplashScreen> TSplashScreen::ShowIfWanted(
   // The window is the size of its picture. Without one it is 0 x 0, which a
   // display cannot show: it stays unmapped, and its timer still ends it.
   if (splash->picture_width() > 0 && !splash->closed()) {
-    splash->set_size_request(splash->picture_width(), splash->picture_height());
-    splash->show();
+    gtk_widget_set_size_request(GTK_WIDGET(splash->window_), splash->picture_width(), splash->picture_height());
+    gtk_widget_set_visible(GTK_WIDGET(splash->window_), TRUE);
   }
   return splash;
 }
@@ -96,45 +141,67 @@ void TSplashScreen::RepaintNow() {
   // its main loop, once the window is mapped: run the loop until the
   // picture has been drawn, for a second at most.
   bool drawn = false;
-  sigc::connection drawing = signal_draw().connect(
-      [&drawn](const Cairo::RefPtr<Cairo::Context>&) {
-        drawn = true;
-        return false;
-      },
-      true);
-  auto context = Glib::MainContext::get_default();
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GdkFrameClock* clock = gtk_widget_get_frame_clock(GTK_WIDGET(window_));
+  platform::SignalConnection drawing;
+  if (clock != nullptr)
+    drawing = platform::Connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer flag) {
+                                  *static_cast<bool*>(flag) = true;
+                                }),
+                                &drawn, true);
+#else
+  platform::SignalConnection drawing = platform::Connect(window_, "draw", G_CALLBACK(+[](GtkWidget*, cairo_t*, gpointer flag) {
+                                                           *static_cast<bool*>(flag) = true;
+                                                           return FALSE;
+                                                         }),
+                                                         &drawn, true);
+#endif
   const gint64 deadline = g_get_monotonic_time() + kLongestFirstDrawMicroseconds;
   while (!drawn && !closed_ && g_get_monotonic_time() < deadline)
-    if (!context->iteration(false)) g_usleep(1000);
-  drawing.disconnect();
+    if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
+  drawing.reset();
   // The drawing reaches the screen now, not at the next event.
-  get_display()->sync();
+  gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
 }
 
-void TSplashScreen::StayAbove(Gtk::Window& window) {
-  mapped_watch_.disconnect();
-  shown_watch_.disconnect();
+void TSplashScreen::Raise() {
+  if (closed_) return;
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_present(window_);
+#else
+  if (GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window_))) gdk_window_raise(own);
+#endif
+}
+
+void TSplashScreen::OnMainWindowMap(GtkWidget*, gpointer self) { static_cast<TSplashScreen*>(self)->Raise(); }
+
+#if !GTK_CHECK_VERSION(4, 0, 0)
+gboolean TSplashScreen::OnMainWindowMapEvent(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<TSplashScreen*>(self)->Raise();
+  return FALSE;
+}
+#endif
+
+void TSplashScreen::StayAbove(GtkWindow* window) {
+  mapped_watch_.reset();
+  shown_watch_.reset();
   // Showing `window` raises it and maps it; the splash is raised again in
   // the same breath, before the display has drawn `window` over it. The
   // mapping's own event, later, raises it once more where a window manager
   // stacked the window meanwhile.
-  auto raise = [this] {
-    if (!closed_ && get_window()) get_window()->raise();
-  };
-  shown_watch_ = window.signal_map().connect(raise, true);
-  mapped_watch_ = window.signal_map_event().connect([raise](GdkEventAny*) {
-    raise();
-    return false;
-  });
+  shown_watch_ = platform::Connect(window, "map", G_CALLBACK(OnMainWindowMap), this, true);
+#if !GTK_CHECK_VERSION(4, 0, 0)
+  mapped_watch_ = platform::Connect(window, "map-event", G_CALLBACK(OnMainWindowMapEvent), this);
+#endif
 }
 
 void TSplashScreen::Timer1Timer() {
   if (closed_) return;
   closed_ = true;
-  timer_.disconnect();
-  mapped_watch_.disconnect();
-  shown_watch_.disconnect();
-  hide();
+  timer_.reset();
+  mapped_watch_.reset();
+  shown_watch_.reset();
+  gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
 }
 
 }  // namespace onebook::startup

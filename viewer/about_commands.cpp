@@ -8,7 +8,8 @@
 namespace onebook::viewer {
 
 void TBB1::CreateAboutWindow() {
-  if (!BB2_) BB2_ = std::make_unique<about::TBB2>(*this);
+  // TODO(merge): the About box takes the GtkWindow itself.
+  if (!BB2_) BB2_ = std::make_unique<about::TBB2>(*Glib::wrap(window_));
 }
 
 void TBB1::SpeedButton8Click() {

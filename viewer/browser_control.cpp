@@ -11,6 +11,7 @@
 #include "protocol/book_address.h"
 #include "protocol/content_type.h"
 #include "protocol/notice_page.h"
+#include "platform/gtk_compat.h"
 #include "text/ascii.h"
 
 namespace onebook::viewer {
@@ -73,9 +74,19 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
     : serve_page_(std::move(serve_page)) {
   // An ephemeral context: a book leaves no cache, cookies or storage behind
   // under the reader's home.
+#if GTK_CHECK_VERSION(4, 0, 0)
+  // WebKitGTK 6.0 keeps what a session stores in its network session.
+  context_ = platform::GObjectHandle<WebKitWebContext>::Adopt(webkit_web_context_new());
+  session_ = platform::GObjectHandle<WebKitNetworkSession>::Adopt(webkit_network_session_new_ephemeral());
+  webkit_web_context_set_web_process_extensions_directory(context_.get(), extension_folder.c_str());
+  connections_.push_back(platform::Connect(context_.get(), "initialize-web-process-extensions",
+                                           G_CALLBACK(OnInitializeWebExtensions), this));
+#else
   context_ = platform::GObjectHandle<WebKitWebContext>::Adopt(webkit_web_context_new_ephemeral());
   webkit_web_context_set_web_extensions_directory(context_.get(), extension_folder.c_str());
-  g_signal_connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this);
+  connections_.push_back(
+      platform::Connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this));
+#endif
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   // WebKit cannot take a scheme back, and a view may outlive this object
   // for a moment: requests find their control through the view that made
@@ -115,25 +126,34 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
       nullptr);
   webkit_user_content_manager_add_script(content.get(), frame_script);
   webkit_user_script_unref(frame_script);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  webkit_user_content_manager_register_script_message_handler(content.get(), "onebookFrame", kFrameWorld);
+#else
   webkit_user_content_manager_register_script_message_handler_in_world(content.get(), "onebookFrame", kFrameWorld);
-  g_signal_connect(content.get(), "script-message-received::onebookFrame", G_CALLBACK(OnFrameMessage), this);
+#endif
+  connections_.push_back(
+      platform::Connect(content.get(), "script-message-received::onebookFrame", G_CALLBACK(OnFrameMessage), this));
   AddBookLoadFilter(content.get(), extension_folder + "/content-filter");
   content_ = std::move(content);
 
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "network-session",
+                                            session_.get(), "user-content-manager", content_.get(), nullptr));
+#else
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
                                             "user-content-manager", content_.get(), nullptr));
+#endif
   // Keep a reference of our own: the container that will hold the widget
   // takes the floating one.
   view_ = platform::GObjectHandle<WebKitWebView>::Share(WEBKIT_WEB_VIEW(view));
   LiveControls()[view_.get()] = this;
-  widget_ = Gtk::manage(Glib::wrap(view));
-  g_signal_connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
-  g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this);
-  g_signal_connect(view, "create", G_CALLBACK(OnCreate), this);
-  g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this);
-  g_signal_connect(view, "notify::uri", G_CALLBACK(OnUriChanged), this);
-  g_signal_connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
-                   G_CALLBACK(OnHistoryChanged), this);
+  connections_.push_back(platform::Connect(view, "decide-policy", G_CALLBACK(OnDecidePolicy), this));
+  connections_.push_back(platform::Connect(view, "load-changed", G_CALLBACK(OnLoadChanged), this));
+  connections_.push_back(platform::Connect(view, "create", G_CALLBACK(OnCreate), this));
+  connections_.push_back(platform::Connect(view, "load-failed", G_CALLBACK(OnLoadFailed), this));
+  connections_.push_back(platform::Connect(view, "notify::uri", G_CALLBACK(OnUriChanged), this));
+  connections_.push_back(platform::Connect(webkit_web_view_get_back_forward_list(WEBKIT_WEB_VIEW(view)), "changed",
+                                           G_CALLBACK(OnHistoryChanged), this));
 }
 
 std::map<WebKitWebView*, BrowserControl*>& BrowserControl::LiveControls() {
@@ -143,15 +163,14 @@ std::map<WebKitWebView*, BrowserControl*>& BrowserControl::LiveControls() {
 
 BrowserControl::~BrowserControl() {
   LiveControls().erase(view_.get());
-  if (preview_operation_) g_signal_handlers_disconnect_by_data(preview_operation_.get(), this);
-  if (find_status_ != nullptr)
-    g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(view_.get()), find_status_);
   // The view may outlive this object inside its container for a moment:
   // nothing of it may call back into us.
-  g_signal_handlers_disconnect_by_data(view_.get(), this);
-  g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view_.get()), this);
-  g_signal_handlers_disconnect_by_data(content_.get(), this);
-  g_signal_handlers_disconnect_by_data(context_.get(), this);
+  connections_.clear();
+  preview_finished_.reset();
+  found_text_.reset();
+  failed_to_find_text_.reset();
+  DestroyPreviewWindow();
+  if (find_dialog_ != nullptr) platform::DestroyWindow(find_dialog_);
   webkit_web_view_stop_loading(view_.get());
 }
 
@@ -314,9 +333,14 @@ std::string ReportItem(JSCValue* report, guint index) {
 
 }  // namespace
 
+#if GTK_CHECK_VERSION(4, 0, 0)
+void BrowserControl::OnFrameMessage(WebKitUserContentManager*, JSCValue* report, gpointer self) {
+  auto* control = static_cast<BrowserControl*>(self);
+#else
 void BrowserControl::OnFrameMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
   auto* control = static_cast<BrowserControl*>(self);
   JSCValue* report = webkit_javascript_result_get_js_value(result);
+#endif
   if (!jsc_value_is_array(report)) return;
   const std::string kind = ReportItem(report, 0);
   const std::string frame = ToViewerAddress(ReportItem(report, 1));
@@ -363,8 +387,12 @@ void BrowserControl::OnInitializeWebExtensions(WebKitWebContext* context, gpoint
   // extension can correct the letter case of the book's files, and where
   // the book's sound and films are served.
   auto* control = static_cast<BrowserControl*>(self);
-  webkit_web_context_set_web_extensions_initialization_user_data(
-      context, g_variant_new("(ss)", control->book_folder_.c_str(), control->media_server_.c_str()));
+  GVariant* data = g_variant_new("(ss)", control->book_folder_.c_str(), control->media_server_.c_str());
+#if GTK_CHECK_VERSION(4, 0, 0)
+  webkit_web_context_set_web_process_extensions_initialization_user_data(context, data);
+#else
+  webkit_web_context_set_web_extensions_initialization_user_data(context, data);
+#endif
 }
 
 gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,

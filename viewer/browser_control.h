@@ -6,8 +6,12 @@
 // is in the http://ebook/ form.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
+#if GTK_CHECK_VERSION(4, 0, 0)
+#include <webkit/webkit.h>
+#else
 #include <webkit2/webkit2.h>
+#endif
 
 #include <functional>
 #include <map>
@@ -51,7 +55,8 @@ class BrowserControl {
   BrowserControl& operator=(const BrowserControl&) = delete;
   ~BrowserControl();
 
-  Gtk::Widget& widget() { return *widget_; }
+  // The view as a widget; the container it is put in owns it.
+  GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   WebKitWebView* web_view() const { return view_.get(); }
 
   // Navigate with the address alone, or with four empty values besides it:
@@ -105,8 +110,12 @@ class BrowserControl {
   static void OnLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
   static void OnHistoryChanged(WebKitBackForwardList* list, WebKitBackForwardListItem* added,
                                gpointer removed, gpointer self);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  static void OnFrameMessage(WebKitUserContentManager* manager, JSCValue* report, gpointer self);
+#else
   static void OnFrameMessage(WebKitUserContentManager* manager, WebKitJavascriptResult* result,
                              gpointer self);
+#endif
   static void OnUriChanged(WebKitWebView* view, GParamSpec*, gpointer self);
   static GtkWidget* OnCreate(WebKitWebView* view, WebKitNavigationAction* action, gpointer self);
   static void OnInitializeWebExtensions(WebKitWebContext* context, gpointer self);
@@ -122,23 +131,45 @@ class BrowserControl {
   void OnMainLoadFinished();
   void ShowPrintPreview();
   void ShowPreviewWindow();
+  static void OnFindChanged(GtkEditable* entry, gpointer self);
+  static void OnFindActivate(GtkEntry* entry, gpointer self);
+  static void OnFindResponse(GtkDialog* dialog, int response, gpointer self);
+  static void OnFoundText(WebKitFindController* finder, guint count, gpointer self);
+  static void OnFailedToFindText(WebKitFindController* finder, gpointer self);
+  static void OnPreviewFinished(WebKitPrintOperation* operation, gpointer self);
+  static void OnPrintClicked(GtkButton* button, gpointer self);
+  static void OnPreviewHidden(GtkWidget* window, gpointer self);
+  // The find dialog's entry's text.
+  std::string FindText() const;
   std::string PreviewPdfPath() const;
 
   PageServer serve_page_;
   platform::GObjectHandle<WebKitWebContext> context_;
+#if GTK_CHECK_VERSION(4, 0, 0)
+  platform::GObjectHandle<WebKitNetworkSession> session_;
+#endif
   platform::GObjectHandle<WebKitUserContentManager> content_;
   platform::GObjectHandle<WebKitWebView> view_;
-  Gtk::Widget* widget_ = nullptr;  // the view as a gtkmm widget; owned by its container
   bool has_document_ = false;  // a page has been committed to the view
   bool could_go_back_ = false;
   bool could_go_forward_ = false;
-  std::unique_ptr<Gtk::Dialog> find_dialog_;
-  Gtk::Entry* find_entry_ = nullptr;  // in find_dialog_
-  Gtk::Label* find_status_ = nullptr;  // in find_dialog_; the finder's signals point at it
+  // The find dialog, a top-level window this control destroys; its entry
+  // and status line live in it.
+  GtkWidget* find_dialog_ = nullptr;
+  GtkWidget* find_entry_ = nullptr;
+  GtkWidget* find_status_ = nullptr;
+  platform::SignalConnection found_text_, failed_to_find_text_;
   platform::GObjectHandle<WebKitPrintOperation> preview_operation_;
+  platform::SignalConnection preview_finished_;
   // A print preview's PDF, in a private folder, for as long as it is shown.
   std::unique_ptr<platform::PrivateFolder> preview_folder_;
-  std::unique_ptr<Gtk::Window> preview_window_;
+  // The preview's window, a top-level window this control destroys.
+  GtkWidget* preview_window_ = nullptr;
+  platform::SignalConnection preview_hidden_;
+  void DestroyPreviewWindow();
+  // The view's and its context's handlers, cut when the control goes: the
+  // view may outlive it inside its container for a moment.
+  std::vector<platform::SignalConnection> connections_;
   std::string book_folder_;  // file:// address in book-folder mode, else empty
   std::string media_server_;  // the media server's base address, or empty
   bool load_redirected_ = false;  // the failed load just replaced by its real-case file

@@ -2,6 +2,8 @@
 // state for Back and Next, and where the keyboard goes once a page is in.
 #include "viewer/main_window.h"
 
+#include "platform/gobject_handle.h"
+
 namespace onebook::viewer {
 
 namespace {
@@ -14,8 +16,10 @@ void TBB1::ConnectBrowserEvents() {
   WebBrowser1().CommandStateChange = [this](int command, bool enable) {
     webbrowser1CommandStateChange(command, enable);
   };
-  signal_show().connect(sigc::mem_fun(*this, &TBB1::FormShow));
+  shown_ = platform::Connect(window_, "show", G_CALLBACK(OnShow), this);
 }
+
+void TBB1::OnShow(GtkWidget*, gpointer self) { static_cast<TBB1*>(self)->FormShow(); }
 
 void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
   // Only books that use the history for Back and Next record it.
@@ -26,9 +30,11 @@ void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
 
 void TBB1::webbrowser1DocumentComplete(const std::string&) {
   ActivateBrowser();
-  if (SearchPanel.get_visible() && Panel2.get_visible()) SearchPanel.SearchTree.grab_focus();
+  // TODO(merge): the search panel's own calls replace gobj() here.
+  if (SearchPanel.get_visible() && gtk_widget_get_visible(Panel2))
+    gtk_widget_grab_focus(GTK_WIDGET(SearchPanel.SearchTree.gobj()));
   // Not after the first page: the reader starts in the page.
-  if (FirstPageLoaded && ContentsPanelShown()) TocPanel.TOCtree.grab_focus();
+  if (FirstPageLoaded && ContentsPanelShown()) gtk_widget_grab_focus(GTK_WIDGET(TocPanel.TOCtree.gobj()));
   FirstPageLoaded = true;
 }
 

@@ -2,24 +2,80 @@
 
 namespace onebook::viewer {
 
-void BrowserFrame::get_preferred_width_vfunc(int& minimum, int& natural) const {
-  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
-  natural = minimum;
+namespace {
+
+struct BrowserFrame {
+  GtkBox parent;
+};
+struct BrowserFrameClass {
+  GtkBoxClass parent_class;
+};
+
+#if GTK_CHECK_VERSION(4, 0, 0)
+// GTK 4 measures a box by its layout manager, which a frame's own measure
+// would not replace: the frame is a widget of its own that measures its
+// one child and allocates it all of its room.
+void Measure(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural,
+             int* minimum_baseline, int* natural_baseline) {
+  *minimum = *natural = 0;
+  *minimum_baseline = *natural_baseline = -1;
+  if (GtkWidget* child = gtk_widget_get_first_child(widget))
+    gtk_widget_measure(child, orientation, for_size, minimum, nullptr, nullptr, nullptr);
+  *natural = *minimum;
 }
 
-void BrowserFrame::get_preferred_height_vfunc(int& minimum, int& natural) const {
-  Gtk::Box::get_preferred_height_vfunc(minimum, natural);
-  natural = minimum;
+void Allocate(GtkWidget* widget, int width, int height, int baseline) {
+  if (GtkWidget* child = gtk_widget_get_first_child(widget)) gtk_widget_allocate(child, width, height, baseline, nullptr);
 }
 
-void BrowserFrame::get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const {
-  Gtk::Box::get_preferred_width_for_height_vfunc(height, minimum, natural);
-  natural = minimum;
+void ClassInit(gpointer klass, gpointer) {
+  GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
+  widget_class->measure = Measure;
+  widget_class->size_allocate = Allocate;
+  gtk_widget_class_set_layout_manager_type(widget_class, G_TYPE_NONE);
+}
+#else
+GtkWidgetClass* BoxClass() { return GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_BOX)); }
+
+void Width(GtkWidget* widget, int* minimum, int* natural) {
+  BoxClass()->get_preferred_width(widget, minimum, natural);
+  *natural = *minimum;
 }
 
-void BrowserFrame::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
-  Gtk::Box::get_preferred_height_for_width_vfunc(width, minimum, natural);
-  natural = minimum;
+void Height(GtkWidget* widget, int* minimum, int* natural) {
+  BoxClass()->get_preferred_height(widget, minimum, natural);
+  *natural = *minimum;
+}
+
+void WidthForHeight(GtkWidget* widget, int height, int* minimum, int* natural) {
+  BoxClass()->get_preferred_width_for_height(widget, height, minimum, natural);
+  *natural = *minimum;
+}
+
+void HeightForWidth(GtkWidget* widget, int width, int* minimum, int* natural) {
+  BoxClass()->get_preferred_height_for_width(widget, width, minimum, natural);
+  *natural = *minimum;
+}
+
+void ClassInit(gpointer klass, gpointer) {
+  GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
+  widget_class->get_preferred_width = Width;
+  widget_class->get_preferred_height = Height;
+  widget_class->get_preferred_width_for_height = WidthForHeight;
+  widget_class->get_preferred_height_for_width = HeightForWidth;
+}
+#endif
+
+GType FrameType() {
+  static GType type = g_type_register_static_simple(GTK_TYPE_BOX, "OnebookBrowserFrame", sizeof(BrowserFrameClass),
+                                                    ClassInit, sizeof(BrowserFrame), nullptr, GTypeFlags(0));
+  return type;
+}
+
+}  // namespace
+
+GtkWidget* NewBrowserFrame() {
+  return GTK_WIDGET(g_object_new(FrameType(), "orientation", GTK_ORIENTATION_HORIZONTAL, nullptr));
 }
 
 }  // namespace onebook::viewer

@@ -6,19 +6,12 @@
 // keeps the book's size and the page scrolls inside it.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 namespace onebook::viewer {
 
-class BrowserFrame : public Gtk::Box {
- public:
-  BrowserFrame() = default;
-
- protected:
-  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
-  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
-  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
-};
+// A new frame: a GtkBox whose natural size is its least size. Floating,
+// for the container that takes it.
+GtkWidget* NewBrowserFrame();
 
 }  // namespace onebook::viewer

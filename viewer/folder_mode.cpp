@@ -2,6 +2,7 @@
 // folder for the run, and the web view opening them as files.
 #include "archive/book_folder.h"
 #include "viewer/main_window.h"
+#include "platform/gtk_compat.h"
 #include "viewer/termination.h"
 
 namespace onebook::viewer {
@@ -19,7 +20,7 @@ void TBB1::WaitForFirstPage() {
   // Events are processed meanwhile: the splash timer and the first page's
   // own browser events run inside this wait.
   do {
-    while (Gtk::Main::events_pending()) Gtk::Main::iteration(false);
+    platform::RunPendingEvents();
   } while (WebBrowser1().Busy());
 }
 

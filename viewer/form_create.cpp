@@ -2,6 +2,7 @@
 // the first page, in the order the viewer has always come up in.
 #include "archive/entry_format.h"
 #include "viewer/main_window.h"
+#include "platform/gtk_compat.h"
 
 namespace onebook::viewer {
 
@@ -32,12 +33,12 @@ void TBB1::RunFormCreateSteps() {
   RestoreZoom();
 
   if (!settings_.BookTitle.empty()) {
-    set_title(encoding_.ToDisplay(settings_.BookTitle));
+    gtk_window_set_title(window_, encoding_.ToDisplay(settings_.BookTitle).c_str());
     ApplicationTitle() = encoding_.ToDisplay(settings_.BookTitle);
   }
   if (!settings_.options.given) return;
 
-  if (settings_.options.toolbar_at_bottom) layout_.reorder_child(Panel1, 1);
+  if (settings_.options.toolbar_at_bottom) platform::BoxPlaceAfter(layout_, Panel1, Splitter1);
   set_toolbar(settings_.buttonwidth, settings_.buttonheight);
   if (!settings_.StartMessage.empty()) ShowMessage(encoding_.ToDisplay(settings_.StartMessage));
 

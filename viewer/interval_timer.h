@@ -3,12 +3,14 @@
 // (it does not restart the interval); an interval of 0 never ticks.
 #pragma once
 
-#include <glibmm/main.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
+
+#include "platform/gobject_handle.h"
 
 namespace onebook::viewer {
 
@@ -17,7 +19,6 @@ class IntervalTimer {
   IntervalTimer() = default;
   IntervalTimer(const IntervalTimer&) = delete;
   IntervalTimer& operator=(const IntervalTimer&) = delete;
-  ~IntervalTimer() { connection_.disconnect(); }
 
   std::function<void()> OnTimer;
 
@@ -36,26 +37,27 @@ class IntervalTimer {
   }
   bool enabled() const { return enabled_; }
   // Whether ticks will come: enabled with a positive interval.
-  bool ticking() const { return connection_.connected(); }
+  bool ticking() const { return source_.active(); }
 
  private:
   void Restart() {
-    connection_.disconnect();
+    source_.reset();
     if (!enabled_ || interval_ <= 0) return;
     // The main loop counts milliseconds in 32 bits: longer intervals are cut
     // to about 49 days.
     auto period = static_cast<unsigned int>(std::min<int64_t>(interval_, std::numeric_limits<unsigned int>::max()));
-    connection_ = Glib::signal_timeout().connect(
-        [this] {
-          if (OnTimer) OnTimer();
-          return true;
-        },
-        period);
+    source_ = platform::SourceId(g_timeout_add(period, Tick, this));
+  }
+
+  static gboolean Tick(gpointer self) {
+    auto* timer = static_cast<IntervalTimer*>(self);
+    if (timer->OnTimer) timer->OnTimer();
+    return G_SOURCE_CONTINUE;
   }
 
   int64_t interval_ = 0;
   bool enabled_ = false;
-  sigc::connection connection_;
+  platform::SourceId source_;
 };
 
 }  // namespace onebook::viewer

@@ -2,6 +2,7 @@
 // beside the web view. The panels tell the window what the reader chose;
 // the window opens pages and decides what shows.
 #include "archive/entry_format.h"
+#include "platform/gtk_compat.h"
 #include "text/ascii.h"
 #include "viewer/main_window.h"
 
@@ -26,21 +27,34 @@ void TBB1::BuildLeftArea() {
   SearchPanel.OnError = [this](const std::string& message) { ShowMessage(message); };
   // The hits' marks last while the search panel shows. The web view goes
   // before the panels when the window is destroyed.
-  SearchPanel.signal_hide().connect([this] {
-    if (browser_) browser_->HideHits();
-  });
+  search_panel_hidden_ = platform::Connect(SearchPanelWidget(), "hide", G_CALLBACK(OnSearchPanelHidden), this);
 
   // Both panels start hidden, and stay out of the window's show_all(): the
   // controls are made ready here and each panel shows when asked for.
-  for (Gtk::Widget* panel : {static_cast<Gtk::Widget*>(&TocPanel), static_cast<Gtk::Widget*>(&SearchPanel)}) {
-    panel->show_all();
-    panel->hide();
-    panel->set_no_show_all(true);
+  for (GtkWidget* panel : {ContentsPanelWidget(), SearchPanelWidget()}) {
+    platform::ShowAll(panel);
+    gtk_widget_set_visible(panel, FALSE);
+    platform::KeepOutOfShowAll(panel, true);
   }
-  Panel2.set_border_width(2);
-  Panel2.pack_start(TocPanel, Gtk::PACK_EXPAND_WIDGET);
-  Panel2.pack_start(SearchPanel, Gtk::PACK_EXPAND_WIDGET);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  for (auto* set_margin : {gtk_widget_set_margin_start, gtk_widget_set_margin_end, gtk_widget_set_margin_top,
+                           gtk_widget_set_margin_bottom})
+    set_margin(Panel2, 2);
+#else
+  gtk_container_set_border_width(GTK_CONTAINER(Panel2), 2);
+#endif
+  platform::BoxAppend(Panel2, ContentsPanelWidget(), true);
+  platform::BoxAppend(Panel2, SearchPanelWidget(), true);
 }
+
+void TBB1::OnSearchPanelHidden(GtkWidget*, gpointer self) {
+  auto* window = static_cast<TBB1*>(self);
+  if (window->browser_) window->browser_->HideHits();
+}
+
+// TODO(merge): the panels' Widget() replaces gobj() in these two.
+GtkWidget* TBB1::ContentsPanelWidget() const { return GTK_WIDGET(TocPanel.gobj()); }
+GtkWidget* TBB1::SearchPanelWidget() const { return GTK_WIDGET(SearchPanel.gobj()); }
 
 void TBB1::SetSearchCaptions() {
   SearchPanel.SetEncoding(encoding_);
@@ -59,22 +73,22 @@ void TBB1::extract_olista() {
   if (!bytes || TocPanel.TOCtree.Items().too_large()) ShowMessage(contents::ContentsTooLargeMessage());
 }
 
-void TBB1::ShowInLeftArea(Gtk::Widget& panel) {
-  Gtk::Widget& other = &panel == &TocPanel ? static_cast<Gtk::Widget&>(SearchPanel) : TocPanel;
-  panel.show();
-  other.hide();
+void TBB1::ShowInLeftArea(GtkWidget* panel) {
+  GtkWidget* other = panel == ContentsPanelWidget() ? SearchPanelWidget() : ContentsPanelWidget();
+  gtk_widget_set_visible(panel, TRUE);
+  gtk_widget_set_visible(other, FALSE);
   // The splitter's handle shows with the area it separates.
-  Panel2.show();
+  gtk_widget_set_visible(Panel2, TRUE);
 }
 
-void TBB1::SpeedButton12Click() { ShowInLeftArea(TocPanel); }
+void TBB1::SpeedButton12Click() { ShowInLeftArea(ContentsPanelWidget()); }
 
-void TBB1::SpeedButton6Click() { ShowInLeftArea(SearchPanel); }
+void TBB1::SpeedButton6Click() { ShowInLeftArea(SearchPanelWidget()); }
 
 void TBB1::SpeedButton10Click() {
-  Panel2.hide();
-  TocPanel.hide();
-  SearchPanel.hide();
+  gtk_widget_set_visible(Panel2, FALSE);
+  gtk_widget_set_visible(ContentsPanelWidget(), FALSE);
+  gtk_widget_set_visible(SearchPanelWidget(), FALSE);
 }
 
 bool TBB1::ContentsPanelShown() const { return TocPanel.Shown(); }

@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "about/about_window.h"
+#include "platform/gtk_compat.h"
 #include "platform/screen_visual.h"
+#include "viewer/browser_frame.h"
 
 namespace onebook::viewer {
 
@@ -14,41 +16,70 @@ std::string& ApplicationTitle() {
 
 TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::string& extension_folder,
            settings::PicturePixelBudget* pictures)
-    : SearchPanel(book),
+    : Splitter1(gtk_paned_new(GTK_ORIENTATION_HORIZONTAL)),
+      Panel2(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
+      SearchPanel(book),
       book_(book),
       argument1_(std::move(argument1)),
-      pictures_(pictures != nullptr ? pictures : &own_pictures_) {
+      pictures_(pictures != nullptr ? pictures : &own_pictures_),
+      window_(GTK_WINDOW(platform::NewWindow())),
+      layout_(gtk_box_new(GTK_ORIENTATION_VERTICAL, 0)),
+      Panel1(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)),
+      toolbar_buttons_(gtk_fixed_new()),
+      browser_frame_(NewBrowserFrame()),
+      panel_colour_(platform::GObjectHandle<GtkCssProvider>::Adopt(gtk_css_provider_new())) {
+  // The widgets not yet in the window belong to it from here on, whatever
+  // fails below: the window is destroyed with this object.
+  platform::WindowSetChild(GTK_WIDGET(window_), layout_);
+  platform::BoxAppend(layout_, Panel1, false);
+  platform::BoxAppend(layout_, Splitter1, true);
+  platform::PanedSetSides(Splitter1, Panel2, browser_frame_);
   browser_ = std::make_unique<BrowserControl>(
       extension_folder, [this](const std::string& address) { return ServePage(address); });
-  set_default_size(640, 480);
-  set_position(Gtk::WIN_POS_CENTER);
-  Panel2.set_size_request(240, -1);
-  Panel2.set_no_show_all(true);  // the left area is hidden at start
-  Splitter1.pack1(Panel2, false, false);
-  browser_frame_.pack_start(browser_->widget(), Gtk::PACK_EXPAND_WIDGET);
-  Splitter1.pack2(browser_frame_, true, true);
+  gtk_window_set_default_size(window_, 640, 480);
+  platform::CentreOnScreen(window_, true);
+  gtk_widget_set_size_request(Panel2, 240, -1);
+  platform::KeepOutOfShowAll(Panel2, true);  // the left area is hidden at start
+  gtk_widget_set_visible(Panel2, FALSE);
+  platform::BoxAppend(browser_frame_, browser_->widget(), true);
+#if GTK_CHECK_VERSION(4, 0, 0)
+  delete_event_ = platform::Connect(window_, "close-request", G_CALLBACK(OnCloseRequest), this);
+#else
+  delete_event_ = platform::Connect(window_, "delete-event", G_CALLBACK(OnDeleteEvent), this);
+#endif
   BuildToolbar();
-  layout_.pack_start(Panel1, Gtk::PACK_SHRINK);
-  layout_.pack_start(Splitter1, Gtk::PACK_EXPAND_WIDGET);
-  add(layout_);
   BuildLeftArea();
   ConnectBrowserEvents();
   ConnectPageTurning();
   InstallInputFilter();
   ConnectReadingKeys();
-  layout_.show_all();
+  platform::ShowAll(layout_);
   ConnectLinkCommands();
 }
 
-TBB1::~TBB1() { FormDestroy(); }
+TBB1::~TBB1() {
+  FormDestroy();
+  // The panels are the window's children while their objects are this
+  // window's members: they leave it before it goes.
+  platform::BoxRemove(Panel2, ContentsPanelWidget());
+  platform::BoxRemove(Panel2, SearchPanelWidget());
+  platform::DestroyWindow(GTK_WIDGET(window_));
+}
 
-void ShowMessageBox(const std::string& text, Gtk::MessageType type, Gtk::Window* parent) {
-  Gtk::MessageDialog box(text, false, type, Gtk::BUTTONS_OK, true);
+void TBB1::show() { gtk_widget_set_visible(GTK_WIDGET(window_), TRUE); }
+
+// What the window manager's close asks for: the close handler, then the
+// window hides (OnDeleteEvent).
+void TBB1::close() { gtk_window_close(window_); }
+
+void ShowMessageBox(const std::string& text, GtkMessageType type, GtkWindow* parent) {
+  GtkWidget* box =
+      gtk_message_dialog_new(parent, GTK_DIALOG_MODAL, type, GTK_BUTTONS_OK, "%s", text.c_str());
   platform::UseScreenVisual(box);  // shown whole in a capture of the screen, as the other dialogs
-  if (parent != nullptr) box.set_transient_for(*parent);
-  box.set_title(ApplicationTitle());
-  box.set_position(Gtk::WIN_POS_CENTER);
-  box.run();
+  gtk_window_set_title(GTK_WINDOW(box), ApplicationTitle().c_str());
+  platform::CentreOnScreen(GTK_WINDOW(box), true);
+  platform::RunDialog(GTK_DIALOG(box));
+  platform::DestroyWindow(box);
 }
 
 void TBB1::ShowMessage(const std::string& text) {
@@ -57,7 +88,7 @@ void TBB1::ShowMessage(const std::string& text) {
     bool was = std::exchange(open, true);
     ~OpenWhileShown() { open = was; }
   } shown{message_box_open_};
-  ShowMessageBox(text, Gtk::MESSAGE_INFO, get_visible() ? this : nullptr);
+  ShowMessageBox(text, GTK_MESSAGE_INFO, gtk_widget_get_visible(GTK_WIDGET(window_)) ? window_ : nullptr);
 }
 
 }  // namespace onebook::viewer

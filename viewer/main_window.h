@@ -15,7 +15,7 @@
 // in zoom.cpp and link commands in link_commands_window.cpp.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <array>
 #include <functional>
@@ -38,6 +38,7 @@
 #include "navigation/launch_pace.h"
 #include "navigation/page_sequence.h"
 #include "navigation/zoom_steps.h"
+#include "platform/gobject_handle.h"
 #include "viewer/toolbar.h"
 
 namespace onebook::about {
@@ -59,18 +60,37 @@ std::string& ApplicationTitle();
 
 // A modal message box with an OK button, captioned with the application
 // title, centred, over `parent` when one is given.
-void ShowMessageBox(const std::string& text, Gtk::MessageType type, Gtk::Window* parent = nullptr);
+void ShowMessageBox(const std::string& text, GtkMessageType type, GtkWindow* parent = nullptr);
 
-class TBB1 : public Gtk::Window {
+// A key pressed, or a mouse button pressed, as the window's handlers see it.
+struct KeyPress {
+  guint keyval = 0;
+  guint state = 0;  // the modifiers held
+};
+struct ButtonPress {
+  guint button = 0;
+  bool single = true;  // not the second or third press of a double or triple click
+};
+
+class TBB1 {
  public:
   // `argument1` is the page named on the command line, or empty. The
   // book's pictures take their pixels from `pictures` (shared with the
   // splash), or from a budget of the window's own.
   TBB1(const archive::BookImage& book, std::string argument1, const std::string& extension_folder,
        settings::PicturePixelBudget* pictures = nullptr);
-  ~TBB1() override;
+  ~TBB1();
   TBB1(const TBB1&) = delete;
   TBB1& operator=(const TBB1&) = delete;
+
+  // The window, a GtkWindow: it lives until the TBB1 goes.
+  GtkWindow* window() const { return window_; }
+  // Shows the window, as the viewer does once it is created.
+  void show();
+  bool get_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)) != FALSE; }
+  // Asks the window to close, as its title bar's close button does: the
+  // close handler runs, then the window hides.
+  void close();
 
   // The creation handler: reads the settings, opens the first page. An
   // error shows its text in a message box and skips the rest of it.
@@ -124,7 +144,7 @@ class TBB1 : public Gtk::Window {
   ToolbarButton SpeedButton1, SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton5, SpeedButton6,
       SpeedButton7, SpeedButton8, SpeedButton9, SpeedButton12;
   ToolbarLogo Image1;
-  Gtk::Box& toolbar_panel() { return Panel1; }
+  GtkWidget* toolbar_panel() const { return Panel1; }
 
   BrowserControl& WebBrowser1() { return *browser_; }
   const settings::BookSettings& settings() const { return settings_; }
@@ -158,7 +178,10 @@ class TBB1 : public Gtk::Window {
   void extract_olista();  // fills the contents tree from the book's contents entry
   // Shows `panel` (TocPanel or SearchPanel) in the left area and hides the
   // other one.
-  void ShowInLeftArea(Gtk::Widget& panel);
+  void ShowInLeftArea(GtkWidget* panel);
+  // The two panels' widgets.
+  GtkWidget* ContentsPanelWidget() const;
+  GtkWidget* SearchPanelWidget() const;
 
   // The page sequence in contents order.
   void listaNext();
@@ -180,15 +203,18 @@ class TBB1 : public Gtk::Window {
   // without a page; errors of the command are swallowed.
   void ExecDocumentCommand(bool use_browser_group, uint32_t command);
 
-  // The input filter: true when `event`, aimed at the web view, must not
-  // reach the page.
-  bool ApplicationEvents1Message(const GdkEvent& event) const;
+  // The input filter: true when the key or button press, aimed at the web
+  // view, must not reach the page.
+  bool ApplicationEvents1Message(const KeyPress& key) const;
+  bool ApplicationEvents1Message(const ButtonPress& button) const;
 
   // The keys and mouse buttons readers expect of any viewer: Alt+Left and
   // Alt+Right, the mouse's back and forward buttons, the zoom keys, Ctrl+F
   // and Escape. True when the event did something and goes no further.
-  bool ReadingKeyPress(const GdkEventKey& key);
-  bool ReadingButtonPress(const GdkEventButton& button);
+  bool ReadingKeyPress(const KeyPress& key);
+  bool ReadingButtonPress(const ButtonPress& button);
+  // Ctrl with the mouse wheel: `delta` below 0 zooms in, above 0 out.
+  bool ReadingScroll(guint state, double delta);
   // What a reading key or mouse button asked for, done under the rules of
   // the button or key it stands for; true when it did something.
   bool RunReadingCommand(ReadingCommand command);
@@ -196,9 +222,10 @@ class TBB1 : public Gtk::Window {
   // start when the window closes.
   void ZoomPage(navigation::ZoomStep step);
 
-  // The left area: either the contents panel or the search panel.
-  Gtk::Paned Splitter1{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Box Panel2{Gtk::ORIENTATION_VERTICAL};
+  // The left area: either the contents panel or the search panel. The
+  // widgets belong to the window.
+  GtkWidget* Splitter1;  // a GtkPaned
+  GtkWidget* Panel2;     // a GtkBox
   contents::ContentsPanel TocPanel;
   search::SearchPanel SearchPanel;
   IntervalTimer Timer1;  // page turning
@@ -217,14 +244,41 @@ class TBB1 : public Gtk::Window {
   // (when bookmarks are on); the bookmark store's error when it cannot be
   // written.
   std::optional<std::string> StopAndStoreBookmark();
-  bool on_delete_event(GdkEventAny* event) override;
+  // Whether the keyboard's focus is in the web view.
+  bool KeyAimedAtView() const;
+  // The handlers of the window's and the view's input, as each GTK hands
+  // it on.
+#if GTK_CHECK_VERSION(4, 0, 0)
+  static gboolean OnCloseRequest(GtkWindow* window, gpointer self);
+  static void FilterViewButton(GtkGestureClick* press, int presses, double x, double y, gpointer self);
+  static gboolean FilterWindowKey(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
+                                  gpointer self);
+  static gboolean FilterContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit,
+                                    gpointer self);
+  static gboolean OnReadingKey(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
+                               gpointer self);
+  static void OnReadingButton(GtkGestureClick* press, int presses, double x, double y, gpointer self);
+  static gboolean OnReadingScroll(GtkEventControllerScroll* wheel, double dx, double dy, gpointer self);
+#else
+  static gboolean OnDeleteEvent(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean FilterViewButton(GtkWidget* view, GdkEventButton* event, gpointer self);
+  static gboolean FilterWindowKey(GtkWidget* window, GdkEventKey* event, gpointer self);
+  static gboolean FilterContextMenu(WebKitWebView* view, WebKitContextMenu* menu, GdkEvent* event,
+                                    WebKitHitTestResult* hit, gpointer self);
+  static gboolean OnReadingKey(GtkWidget* window, GdkEventKey* key, gpointer self);
+  static gboolean OnReadingButton(GtkWidget* widget, GdkEventButton* button, gpointer self);
+  static gboolean OnReadingScroll(GtkWidget* view, GdkEventScroll* scroll, gpointer self);
+#endif
+  static void OnShow(GtkWidget* widget, gpointer self);
+  static void OnToolbarButtonClicked(GtkButton* button, gpointer self);
+  static void OnSearchPanelHidden(GtkWidget* panel, gpointer self);
   std::string FirstAddress() const;
   std::optional<protocol::ServedPage> ServePage(const std::string& address) const;
   void BuildToolbar();
   void ApplyButtonCaptions();
   std::array<ToolbarButton*, settings::kToolbarButtonCount> ToolbarButtons();
   // A colour text of the settings as a colour; nothing keeps the theme's.
-  std::optional<Gdk::RGBA> ToolbarColour(const std::string& text);
+  std::optional<GdkRGBA> ToolbarColour(const std::string& text);
   void ApplyWindowFrame();
   // Each subject's part of building the window.
   void BuildLeftArea();
@@ -251,29 +305,25 @@ class TBB1 : public Gtk::Window {
   settings::BookSettings settings_;
   settings::BookTextEncoding encoding_;  // how the book's texts become UTF-8
 
-  Gtk::Box layout_{Gtk::ORIENTATION_VERTICAL};
-  Gtk::Box Panel1{Gtk::ORIENTATION_HORIZONTAL};  // the toolbar panel
-  Gtk::Fixed toolbar_buttons_;                   // the buttons, placed by pixel
-  BrowserFrame browser_frame_;                   // holds the web view
-  Glib::RefPtr<Gtk::CssProvider> panel_colour_ = Gtk::CssProvider::create();
+  // The widgets, owned by the window; it is destroyed with the TBB1.
+  GtkWindow* window_;
+  GtkWidget* layout_;           // a vertical GtkBox
+  GtkWidget* Panel1;            // the toolbar panel, a GtkBox
+  GtkWidget* toolbar_buttons_;  // the buttons, placed by pixel: a GtkFixed
+  GtkWidget* browser_frame_;    // holds the web view (viewer/browser_frame.h)
+  platform::GObjectHandle<GtkCssProvider> panel_colour_;
   std::unique_ptr<BrowserControl> browser_;
   std::unique_ptr<about::TBB2> BB2_;
   bool destroyed_ = false;
   bool zoom_changed_ = false;  // the reader zoomed in this run
   navigation::RecentLaunches recent_launches_;  // what OPEN# has launched lately
   bool message_box_open_ = false;  // ShowMessage's box is open: SHOW# shows no other
-  // The web view's "context-menu" handler calls into this window; it is
-  // cut before the view can outlive the window.
-  struct ViewSignal {
-    GObject* object = nullptr;
-    gulong id = 0;
-    ViewSignal() = default;
-    ViewSignal(const ViewSignal&) = delete;
-    ViewSignal& operator=(const ViewSignal&) = delete;
-    ~ViewSignal() {
-      if (object != nullptr && id != 0) g_signal_handler_disconnect(object, id);
-    }
-  } context_menu_signal_;
+  // The handlers that call into this window, cut when it goes: the web
+  // view may outlive it for a moment.
+  std::array<platform::SignalConnection, settings::kToolbarButtonCount> button_clicks_;
+  platform::SignalConnection delete_event_, shown_, search_panel_hidden_;
+  platform::SignalConnection filter_key_, filter_button_, context_menu_;
+  platform::SignalConnection reading_key_, reading_view_button_, reading_button_, reading_scroll_;
 };
 
 }  // namespace onebook::viewer

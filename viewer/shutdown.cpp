@@ -2,14 +2,26 @@
 // bookmark stored, the close message shown; then the web view torn down
 // and what start-up set up for serving pages withdrawn.
 #include "viewer/main_window.h"
+#include "platform/gtk_compat.h"
 
 namespace onebook::viewer {
 
-bool TBB1::on_delete_event(GdkEventAny* event) {
-  FormClose();
-  Gtk::Window::on_delete_event(event);
-  return false;  // the close is never refused
+// The close is never refused: the window hides, and the program's loop,
+// which waits for that, ends. The window itself stays until its owner
+// destroys it.
+#if GTK_CHECK_VERSION(4, 0, 0)
+gboolean TBB1::OnCloseRequest(GtkWindow* window, gpointer self) {
+  static_cast<TBB1*>(self)->FormClose();
+  gtk_widget_set_visible(GTK_WIDGET(window), FALSE);
+  return TRUE;
 }
+#else
+gboolean TBB1::OnDeleteEvent(GtkWidget* widget, GdkEvent*, gpointer self) {
+  static_cast<TBB1*>(self)->FormClose();
+  gtk_widget_set_visible(widget, FALSE);
+  return TRUE;
+}
+#endif
 
 void TBB1::FormClose() {
   if (std::optional<std::string> failure = StopAndStoreBookmark())
@@ -45,7 +57,7 @@ void TBB1::FormDestroy() {
   // files or pages while they are withdrawn.
   if (browser_) {
     browser_->Stop();
-    browser_frame_.remove(browser_->widget());
+    platform::BoxRemove(browser_frame_, browser_->widget());
     browser_.reset();
   }
   if (!settings_.options.given) return;  // start-up chose no serving mode

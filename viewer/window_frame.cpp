@@ -5,6 +5,7 @@
 // honour in part or not at all.
 #include <algorithm>
 
+#include "platform/gtk_compat.h"
 #include "viewer/main_window.h"
 
 namespace onebook::viewer {
@@ -16,25 +17,27 @@ using settings::WindowFramePlan;
 // X11 sizes are 16-bit; a window is at least one pixel.
 int WindowDimension(int32_t value) { return std::clamp<int32_t>(value, 1, 32767); }
 
-Gdk::WMDecoration DecorationsOf(const WindowFramePlan& plan) {
-  if (!plan.has_title_bar()) return Gdk::WMDecoration(0);
-  auto decorations = Gdk::DECOR_BORDER | Gdk::DECOR_TITLE;
-  if (plan.resizable()) decorations |= Gdk::DECOR_RESIZEH;
-  if (plan.shows_menu()) decorations |= Gdk::DECOR_MENU;
-  if (plan.shows_minimise()) decorations |= Gdk::DECOR_MINIMIZE;
-  if (plan.shows_maximise()) decorations |= Gdk::DECOR_MAXIMIZE;
-  return decorations;
+#if !GTK_CHECK_VERSION(4, 0, 0)
+GdkWMDecoration DecorationsOf(const WindowFramePlan& plan) {
+  if (!plan.has_title_bar()) return GdkWMDecoration(0);
+  int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
+  if (plan.resizable()) decorations |= GDK_DECOR_RESIZEH;
+  if (plan.shows_menu()) decorations |= GDK_DECOR_MENU;
+  if (plan.shows_minimise()) decorations |= GDK_DECOR_MINIMIZE;
+  if (plan.shows_maximise()) decorations |= GDK_DECOR_MAXIMIZE;
+  return GdkWMDecoration(decorations);
 }
 
-Gdk::WMFunction FunctionsOf(const WindowFramePlan& plan) {
+GdkWMFunction FunctionsOf(const WindowFramePlan& plan) {
   // Closing always stays possible: a window without a system menu has no
   // close button, but the reader can still close it from the keyboard.
-  auto functions = Gdk::FUNC_MOVE | Gdk::FUNC_CLOSE;
-  if (plan.resizable()) functions |= Gdk::FUNC_RESIZE;
-  if (plan.shows_minimise()) functions |= Gdk::FUNC_MINIMIZE;
-  if (plan.shows_maximise()) functions |= Gdk::FUNC_MAXIMIZE;
-  return functions;
+  int functions = GDK_FUNC_MOVE | GDK_FUNC_CLOSE;
+  if (plan.resizable()) functions |= GDK_FUNC_RESIZE;
+  if (plan.shows_minimise()) functions |= GDK_FUNC_MINIMIZE;
+  if (plan.shows_maximise()) functions |= GDK_FUNC_MAXIMIZE;
+  return GdkWMFunction(functions);
 }
+#endif
 
 }  // namespace
 
@@ -43,23 +46,27 @@ void TBB1::ApplyWindowFrame() {
   const int width = WindowDimension(settings_.window_width);
   const int height = WindowDimension(settings_.window_height);
 
-  set_resizable(plan.resizable());
+  gtk_window_set_resizable(window_, plan.resizable());
   // A window of fixed size is as big as it asks to be; a sizeable one starts
   // at its default size and may be made smaller.
-  if (plan.resizable()) set_default_size(width, height);
-  else set_size_request(width, height);
-  set_decorated(plan.has_title_bar());
-  if (plan.tool_window()) set_type_hint(Gdk::WINDOW_TYPE_HINT_UTILITY);
+  if (plan.resizable()) gtk_window_set_default_size(window_, width, height);
+  else gtk_widget_set_size_request(GTK_WIDGET(window_), width, height);
+  gtk_window_set_decorated(window_, plan.has_title_bar());
+  platform::CentreOnScreen(window_, plan.start == settings::WindowStart::kCentred);
+  if (plan.start == settings::WindowStart::kMinimised) platform::MinimiseWindow(window_);
+  if (plan.start == settings::WindowStart::kMaximised) gtk_window_maximize(window_);
 
-  set_position(plan.start == settings::WindowStart::kCentred ? Gtk::WIN_POS_CENTER : Gtk::WIN_POS_NONE);
-  if (plan.start == settings::WindowStart::kMinimised) iconify();
-  if (plan.start == settings::WindowStart::kMaximised) maximize();
-
+#if GTK_CHECK_VERSION(4, 0, 0)
+  // GTK 4 says nothing of type hints or Motif hints: the window's frame on
+  // X11 is the window frame's to set (platform/x11_window_frame.h).
+#else
+  if (plan.tool_window()) gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
   // The window manager reads the hints when the window is mapped; realising
   // now creates the X window to carry them.
-  realize();
-  get_window()->set_decorations(DecorationsOf(plan));
-  get_window()->set_functions(FunctionsOf(plan));
+  gtk_widget_realize(GTK_WIDGET(window_));
+  gdk_window_set_decorations(gtk_widget_get_window(GTK_WIDGET(window_)), DecorationsOf(plan));
+  gdk_window_set_functions(gtk_widget_get_window(GTK_WIDGET(window_)), FunctionsOf(plan));
+#endif
 }
 
 }  // namespace onebook::viewer

@@ -60,17 +60,15 @@ TEST(Bookmark, PageShownAtClosingOpensAtTheNextStartUnlessAnArgumentNamesOne) {
     open.window.WebBrowser1().Navigate("http://ebook/5.HTM");
     ASSERT_TRUE(open.WaitForPages(2));
     // The close message shows after the bookmark has been stored.
-    auto poll = Glib::signal_timeout().connect([&] {
-      for (Gtk::Window* window : Gtk::Window::list_toplevels())
-        if (auto* box = dynamic_cast<Gtk::MessageDialog*>(window); box && box->get_visible()) {
-          EXPECT_EQ(box->property_text().get_value(), "Goodbye");
-          stored_when_message_showed = Stored("Kept7");
-          box->response(Gtk::RESPONSE_OK);
-        }
-      return true;
-    }, 20);
+    testing::Ticker poll(20, [&] {
+      for (GtkDialog* box : testing::ShownMessageBoxes()) {
+        EXPECT_EQ(testing::MessageText(box), "Goodbye");
+        stored_when_message_showed = Stored("Kept7");
+        gtk_dialog_response(box, GTK_RESPONSE_OK);
+      }
+    });
     EXPECT_TRUE(open.Close());
-    poll.disconnect();
+    poll.Stop();
   }
   EXPECT_EQ(stored_when_message_showed, "http://ebook/5.HTM");
   testing::MessageBoxAnswerer answerer;

@@ -51,7 +51,7 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   // Set as stored by the tree, then upper-cased by the before-navigate
   // handler as the page is offered for navigation.
   EXPECT_EQ(window.CurrentPage, "A.HTM");
-  EXPECT_TRUE(window.Panel2.get_visible());
+  EXPECT_TRUE(gtk_widget_get_visible(window.Panel2));
   EXPECT_TRUE(window.TocPanel.get_visible());
   EXPECT_FALSE(window.SearchPanel.get_visible());
   EXPECT_EQ(window.TocPanel.TocLabel.get_text(), "Table of Contents");
@@ -87,24 +87,24 @@ TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
   ReadingWindow open(book);
   TBB1& window = open.window;
   ASSERT_TRUE(open.WaitForPage("index.htm"));
-  EXPECT_FALSE(window.Panel2.get_visible());  // hidden without UseTOCauto
+  EXPECT_FALSE(gtk_widget_get_visible(window.Panel2));  // hidden without UseTOCauto
   EXPECT_EQ(window.TocPanel.TOCtree.Selected(), nullptr);
 
   window.SpeedButton12Click();
-  EXPECT_TRUE(window.Panel2.get_visible());
+  EXPECT_TRUE(gtk_widget_get_visible(window.Panel2));
   EXPECT_TRUE(window.TocPanel.get_visible());
   window.TocPanel.TOCtree.SetExpanded(*open.Node("Start"), true);
   window.TocPanel.TOCtree.Select(open.Node("Inside"));
   ASSERT_TRUE(open.WaitForPage("b.htm"));
-  int width_with_panel = window.WebBrowser1().widget().get_allocated_width();
+  int width_with_panel = gtk_widget_get_allocated_width(window.WebBrowser1().widget());
 
   EXPECT_EQ(window.TocPanel.SpeedButton11.get_tooltip_text(), "Close");
   window.TocPanel.SpeedButton11.clicked();
-  EXPECT_FALSE(window.Panel2.get_visible());
+  EXPECT_FALSE(gtk_widget_get_visible(window.Panel2));
   EXPECT_FALSE(window.TocPanel.get_visible());
   EXPECT_FALSE(window.SearchPanel.get_visible());
   // The page takes the freed width.
-  EXPECT_TRUE(PumpUntil([&] { return window.WebBrowser1().widget().get_allocated_width() > width_with_panel; }));
+  EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_width(window.WebBrowser1().widget()) > width_with_panel; }));
 
   size_t pages = open.completed.size();
   window.SpeedButton12Click();
@@ -115,7 +115,7 @@ TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
   EXPECT_EQ(open.completed.size(), pages);  // showing opens nothing
 
   // The two panels of the left area exclude each other.
-  window.ShowInLeftArea(window.SearchPanel);
+  window.ShowInLeftArea(window.SearchPanelWidget());
   EXPECT_TRUE(window.SearchPanel.get_visible());
   EXPECT_FALSE(window.TocPanel.get_visible());
   window.SpeedButton12Click();

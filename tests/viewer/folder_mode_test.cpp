@@ -119,10 +119,10 @@ TEST(FolderMode, ATallFirstPageLeavesTheWindowTheBooksSize) {
          {"INDEX.HTM", tall}}));
     OpenWindow open(book);
     ASSERT_EQ(open.Script("document.title"), "Tall");
-    ASSERT_TRUE(PumpUntil([&] { return open.window.get_mapped(); }));
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(open.window.window())); }));
     testing::Settle(0.2);
-    EXPECT_EQ(open.window.get_window()->get_width(), 700) << border;
-    EXPECT_EQ(open.window.get_window()->get_height(), 500) << border;
+    EXPECT_EQ(gdk_window_get_width(gtk_widget_get_window(GTK_WIDGET(open.window.window()))), 700) << border;
+    EXPECT_EQ(gdk_window_get_height(gtk_widget_get_window(GTK_WIDGET(open.window.window()))), 500) << border;
   }
 }
 

@@ -28,13 +28,13 @@ const char* const kListeningPage =
 
 struct FilterCase {
   ReadingWindow open;
-  Gtk::Widget& view;
-  Gtk::Entry search_box;  // stands for any other field of the window
+  GtkWidget* view;
+  GtkWidget* search_box = gtk_entry_new();  // stands for any other field of the window; the panel's
 
   explicit FilterCase(const archive::BookImage& book) : open(book), view(open.window.WebBrowser1().widget()) {
-    open.window.SearchPanel.pack_start(search_box, Gtk::PACK_SHRINK);
-    search_box.show();
-    open.window.ShowInLeftArea(open.window.SearchPanel);
+    gtk_box_pack_start(GTK_BOX(open.window.SearchPanelWidget()), search_box, FALSE, FALSE, 0);
+    gtk_widget_show(search_box);
+    open.window.ShowInLeftArea(open.window.SearchPanelWidget());
   }
   std::string Seen() { return open.Script("seen.join(' ')"); }
   // What the page has seen, in order of the names, once every one of
@@ -67,47 +67,47 @@ TEST(InputFilter, SwallowsRightButtonContextMenuAndCtrlKeysAimedAtThePage) {
   auto book = ReadingBook(Options({{11, '1'}}), "", {{"INDEX.HTM", kListeningPage}});
   FilterCase filter(book);
   ASSERT_TRUE(filter.open.WaitForPage("index.htm"));
-  filter.view.grab_focus();
-  ASSERT_TRUE(PumpUntil([&] { return filter.view.has_focus(); }));
+  gtk_widget_grab_focus(filter.view);
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(filter.view); }));
 
   SendButton(filter.view, 3);
   SendButton(filter.view, 3, true);
-  SendKey(filter.open.window, GDK_KEY_Menu, 0);
-  SendKey(filter.open.window, GDK_KEY_F10, GDK_SHIFT_MASK);
-  SendKey(filter.open.window, GDK_KEY_a, GDK_CONTROL_MASK);
-  SendKey(filter.open.window, GDK_KEY_c, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
-  SendKey(filter.open.window, GDK_KEY_b, 0);  // plain keys and the left button pass
+  SendKey(filter.open.window.window(), GDK_KEY_Menu, 0);
+  SendKey(filter.open.window.window(), GDK_KEY_F10, GDK_SHIFT_MASK);
+  SendKey(filter.open.window.window(), GDK_KEY_a, GDK_CONTROL_MASK);
+  SendKey(filter.open.window.window(), GDK_KEY_c, GDK_CONTROL_MASK | GDK_SHIFT_MASK);
+  SendKey(filter.open.window.window(), GDK_KEY_b, 0);  // plain keys and the left button pass
   SendButton(filter.view, 1);
   const std::vector<std::string> passed = {"key:b", "mousedown0"};
   EXPECT_EQ(filter.SeenAfter(passed), passed);
 
   // Another field keeps its keys, Ctrl combinations included.
-  filter.search_box.grab_focus();
-  ASSERT_TRUE(PumpUntil([&] { return filter.search_box.has_focus(); }));
-  SendKey(filter.open.window, GDK_KEY_x, 0);
-  SendKey(filter.open.window, GDK_KEY_y, 0);
-  SendKey(filter.open.window, GDK_KEY_a, GDK_CONTROL_MASK);
-  EXPECT_EQ(filter.search_box.get_text(), "xy");
+  gtk_widget_grab_focus(filter.search_box);
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(filter.search_box); }));
+  SendKey(filter.open.window.window(), GDK_KEY_x, 0);
+  SendKey(filter.open.window.window(), GDK_KEY_y, 0);
+  SendKey(filter.open.window.window(), GDK_KEY_a, GDK_CONTROL_MASK);
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(filter.search_box)), "xy");
   int start = 0, end = 0;
-  EXPECT_TRUE(filter.search_box.get_selection_bounds(start, end));
+  EXPECT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(filter.search_box), &start, &end));
   EXPECT_EQ(end - start, 2);
   EXPECT_EQ(filter.SeenAfter(passed), passed);
 
   // The toolbar's commands still reach the page's window.
   filter.open.window.SpeedButton7Click();
-  Gtk::Window* preview = nullptr;
+  GtkWindow* preview = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (preview = testing::VisibleWindowTitled("Print preview")) != nullptr; }, 20));
-  preview->hide();
+  gtk_widget_set_visible(GTK_WIDGET(preview), FALSE);
 }
 
 TEST(InputFilter, WithoutTheOptionThePageSeesEverything) {
   auto book = ReadingBook(Options({{11, '0'}}), "", {{"INDEX.HTM", kListeningPage}});
   FilterCase filter(book);
   ASSERT_TRUE(filter.open.WaitForPage("index.htm"));
-  filter.view.grab_focus();
-  ASSERT_TRUE(PumpUntil([&] { return filter.view.has_focus(); }));
+  gtk_widget_grab_focus(filter.view);
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(filter.view); }));
   SendButton(filter.view, 3);
-  SendKey(filter.open.window, GDK_KEY_a, GDK_CONTROL_MASK);
+  SendKey(filter.open.window.window(), GDK_KEY_a, GDK_CONTROL_MASK);
   SendButton(filter.view, 1);
   EXPECT_EQ(filter.SeenAfter({"contextmenu", "key:a", "mousedown0", "mousedown2"}),
             (std::vector<std::string>{"contextmenu", "key:a", "mousedown0", "mousedown2"}));

@@ -85,9 +85,9 @@ TEST(LinkCommandWindow, EachCommandRunsAndTheLinkIsNotFollowed) {
 
   // PRIN#: the print preview of the page shown.
   open.Follow("#DO#PRIN#");
-  Gtk::Window* preview = nullptr;
+  GtkWindow* preview = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (preview = VisibleWindowTitled("Print preview")) != nullptr; }, 20));
-  preview->hide();
+  gtk_widget_set_visible(GTK_WIDGET(preview), FALSE);
 
   // None of them was followed, nor added a page.
   EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/index.htm");
@@ -175,33 +175,23 @@ TEST(LinkCommandWindow, ABurstOfCommandsShowsOneBoxAtATimeAndLaunchesTwice) {
       "<script>function burst() { let n = 0; const end = Date.now() + 1000;"
       "  const ask = setInterval(() => { if (Date.now() > end) return clearInterval(ask);"
       "    location.href = '#DO#' + (n++ % 2 ? 'SHOW#burst' : 'OPEN#https://example.invalid/' + n); }, 1); }</script>");
-  auto shown_boxes = [] {
-    std::vector<Gtk::MessageDialog*> boxes;
-    for (Gtk::Window* window : Gtk::Window::list_toplevels())
-      if (auto* box = dynamic_cast<Gtk::MessageDialog*>(window); box != nullptr && box->get_visible())
-        boxes.push_back(box);
-    return boxes;
-  };
   CommandWindow open(book);
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
   // Boxes are counted while the burst lasts, then answered, innermost first.
   size_t most_boxes = 0;
   std::vector<std::string> texts;
   const auto answer_from = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  sigc::connection watch = Glib::signal_timeout().connect(
-      [&] {
-        std::vector<Gtk::MessageDialog*> boxes = shown_boxes();
-        most_boxes = std::max(most_boxes, boxes.size());
-        for (Gtk::MessageDialog* box : boxes)
-          if (texts.size() < 100) texts.push_back(box->property_text().get_value());
-        if (!boxes.empty() && std::chrono::steady_clock::now() > answer_from) boxes.back()->response(Gtk::RESPONSE_OK);
-        return true;
-      },
-      10);
+  testing::Ticker watch(10, [&] {
+    std::vector<GtkDialog*> boxes = testing::ShownMessageBoxes();
+    most_boxes = std::max(most_boxes, boxes.size());
+    for (GtkDialog* box : boxes)
+      if (texts.size() < 100) texts.push_back(testing::MessageText(box));
+    if (!boxes.empty() && std::chrono::steady_clock::now() > answer_from) gtk_dialog_response(boxes.back(), GTK_RESPONSE_OK);
+  });
   open.Script("burst(); 'ok'");
   testing::Settle(1.5);
-  EXPECT_TRUE(PumpUntil([&] { return shown_boxes().empty(); }, 30));
-  watch.disconnect();
+  EXPECT_TRUE(PumpUntil([&] { return testing::ShownMessageBoxes().empty(); }, 30));
+  watch.Stop();
   EXPECT_EQ(most_boxes, 1u);
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts[0], "BURST");

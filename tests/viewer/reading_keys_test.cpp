@@ -26,11 +26,11 @@ constexpr guint kForwardMouseButton = 9;
 
 // A red square, drawn 100 pixels wide by the page.
 std::string RedPicture() {
-  auto picture = Gdk::Pixbuf::create(Gdk::COLORSPACE_RGB, false, 8, 10, 10);
-  picture->fill(0xff0000ff);
+  auto picture = testing::Pixels::Adopt(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 10, 10));
+  gdk_pixbuf_fill(picture.get(), 0xff0000ff);
   gchar* bytes = nullptr;
   gsize size = 0;
-  picture->save_to_buffer(bytes, size, "png");
+  gdk_pixbuf_save_to_buffer(picture.get(), &bytes, &size, "png", nullptr, nullptr);
   std::string png(bytes, size);
   g_free(bytes);
   return png;
@@ -45,13 +45,14 @@ archive::BookImage PictureBook(const std::string& options) {
 
 // How wide the red picture stands on the screen, in pixels; 0 when unseen.
 int PictureWidth(TBB1& window) {
-  Glib::RefPtr<Gdk::Pixbuf> shown = testing::Snapshot(window.WebBrowser1().web_view());
-  if (!shown) return 0;
-  int left = shown->get_width(), right = -1;
-  for (int y = 0; y < shown->get_height(); ++y) {
-    const guint8* row = shown->get_pixels() + static_cast<ptrdiff_t>(y) * shown->get_rowstride();
-    for (int x = 0; x < shown->get_width(); ++x) {
-      const guint8* pixel = row + static_cast<ptrdiff_t>(x) * shown->get_n_channels();
+  testing::Pixels snapshot = testing::Snapshot(window.WebBrowser1().web_view());
+  if (!snapshot) return 0;
+  GdkPixbuf* shown = snapshot.get();
+  int left = gdk_pixbuf_get_width(shown), right = -1;
+  for (int y = 0; y < gdk_pixbuf_get_height(shown); ++y) {
+    const guint8* row = gdk_pixbuf_get_pixels(shown) + static_cast<ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(shown);
+    for (int x = 0; x < gdk_pixbuf_get_width(shown); ++x) {
+      const guint8* pixel = row + static_cast<ptrdiff_t>(x) * gdk_pixbuf_get_n_channels(shown);
       if (pixel[0] > 200 && pixel[1] < 60 && pixel[2] < 60) {
         left = std::min(left, x);
         right = std::max(right, x);
@@ -66,11 +67,11 @@ bool ShowsPictureWidth(TBB1& window, int width) {
 }
 
 void FocusPage(ReadingWindow& open) {
-  open.window.WebBrowser1().widget().grab_focus();
-  PumpUntil([&] { return open.window.WebBrowser1().widget().has_focus(); });
+  gtk_widget_grab_focus(open.window.WebBrowser1().widget());
+  PumpUntil([&] { return gtk_widget_has_focus(open.window.WebBrowser1().widget()); });
 }
 
-Gtk::Window* ShownFindDialog() { return testing::VisibleWindowTitled("Find"); }
+GtkWindow* ShownFindDialog() { return testing::VisibleWindowTitled("Find"); }
 
 std::optional<std::string> StoredZoom(const std::string& section) {
   return platform::UserStore().Read(kUserStoreKey, section, "zoom");
@@ -99,22 +100,22 @@ TEST(ReadingKeys, ZoomKeysAndTheWheelResizeThePageAndTheZoomIsKeptForTheNextStar
         {GDK_KEY_plus, 0, 90},  // without Ctrl: no zoom
     };
     for (const Step& step : steps) {
-      SendKey(open.window, step.keyval, step.modifiers);
+      SendKey(open.window.window(), step.keyval, step.modifiers);
       EXPECT_TRUE(ShowsPictureWidth(open.window, step.width)) << step.width << ", shown " << PictureWidth(open.window);
     }
     // Ctrl with the wheel: up zooms in, down out; the wheel alone scrolls.
-    Gtk::Widget& view = open.window.WebBrowser1().widget();
+    GtkWidget* view = open.window.WebBrowser1().widget();
     for (int notch = 0; notch < 3; ++notch) SendScroll(view, GDK_SCROLL_UP, GDK_CONTROL_MASK);
     EXPECT_TRUE(ShowsPictureWidth(open.window, 125));
     SendScroll(view, GDK_SCROLL_DOWN, GDK_CONTROL_MASK);
     SendScroll(view, GDK_SCROLL_DOWN, 0);
     EXPECT_TRUE(ShowsPictureWidth(open.window, 110));
     // The ends hold.
-    for (int step = 0; step < 20; ++step) SendKey(open.window, GDK_KEY_equal, GDK_CONTROL_MASK);
+    for (int step = 0; step < 20; ++step) SendKey(open.window.window(), GDK_KEY_equal, GDK_CONTROL_MASK);
     EXPECT_DOUBLE_EQ(open.window.WebBrowser1().ZoomLevel(), 3.0);
-    for (int step = 0; step < 20; ++step) SendKey(open.window, GDK_KEY_minus, GDK_CONTROL_MASK);
+    for (int step = 0; step < 20; ++step) SendKey(open.window.window(), GDK_KEY_minus, GDK_CONTROL_MASK);
     EXPECT_DOUBLE_EQ(open.window.WebBrowser1().ZoomLevel(), 0.5);
-    for (int step = 0; step < 7; ++step) SendKey(open.window, GDK_KEY_equal, GDK_CONTROL_MASK);
+    for (int step = 0; step < 7; ++step) SendKey(open.window.window(), GDK_KEY_equal, GDK_CONTROL_MASK);
     EXPECT_TRUE(ShowsPictureWidth(open.window, 125));
     // Closed as the reader closes it: the zoom is stored then.
     open.window.close();
@@ -137,9 +138,9 @@ TEST(ReadingKeys, ABookThatKeepsCtrlKeysFromItsPagesKeepsItsZoomAndFindDialog) {
   ASSERT_TRUE(open.WaitForPage("index.htm"));
   ASSERT_TRUE(ShowsPictureWidth(open.window, 100));
   FocusPage(open);
-  SendKey(open.window, GDK_KEY_equal, GDK_CONTROL_MASK);
+  SendKey(open.window.window(), GDK_KEY_equal, GDK_CONTROL_MASK);
   SendScroll(open.window.WebBrowser1().widget(), GDK_SCROLL_UP, GDK_CONTROL_MASK);
-  SendKey(open.window, GDK_KEY_f, GDK_CONTROL_MASK);
+  SendKey(open.window.window(), GDK_KEY_f, GDK_CONTROL_MASK);
   testing::Settle();
   EXPECT_EQ(PictureWidth(open.window), 100);
   EXPECT_EQ(StoredZoom("Zoomed"), std::nullopt);
@@ -151,16 +152,16 @@ TEST(ReadingKeys, CtrlFOpensTheFindDialogAndEscapeClosesIt) {
   ReadingWindow open(book);
   ASSERT_TRUE(open.WaitForPage("index.htm"));
   FocusPage(open);
-  SendKey(open.window, GDK_KEY_f, GDK_CONTROL_MASK);
+  SendKey(open.window.window(), GDK_KEY_f, GDK_CONTROL_MASK);
   ASSERT_TRUE(PumpUntil([] { return ShownFindDialog() != nullptr; }));
   // Escape in the book's window, then in the dialog itself.
-  SendKey(open.window, GDK_KEY_Escape);
+  SendKey(open.window.window(), GDK_KEY_Escape);
   EXPECT_TRUE(PumpUntil([] { return ShownFindDialog() == nullptr; }));
-  SendKey(open.window, GDK_KEY_f, GDK_CONTROL_MASK);
+  SendKey(open.window.window(), GDK_KEY_f, GDK_CONTROL_MASK);
   ASSERT_TRUE(PumpUntil([] { return ShownFindDialog() != nullptr; }));
-  Gtk::Window* find = ShownFindDialog();
-  PumpUntil([&] { return find->get_realized(); });
-  SendKey(*find, GDK_KEY_Escape);
+  GtkWindow* find = ShownFindDialog();
+  PumpUntil([&] { return gtk_widget_get_realized(GTK_WIDGET(find)); });
+  SendKey(find, GDK_KEY_Escape);
   EXPECT_TRUE(PumpUntil([] { return ShownFindDialog() == nullptr; }));
 }
 
@@ -177,11 +178,11 @@ std::vector<std::pair<std::string, std::string>> Pages() {
 struct Stepper {
   ReadingWindow& open;
   void Back(bool key) {
-    if (key) SendKey(open.window, GDK_KEY_Left, GDK_MOD1_MASK);
+    if (key) SendKey(open.window.window(), GDK_KEY_Left, GDK_MOD1_MASK);
     else SendButton(open.window.WebBrowser1().widget(), kBackMouseButton);
   }
   void Next(bool key) {
-    if (key) SendKey(open.window, GDK_KEY_Right, GDK_MOD1_MASK);
+    if (key) SendKey(open.window.window(), GDK_KEY_Right, GDK_MOD1_MASK);
     else SendButton(open.window.WebBrowser1().widget(), kForwardMouseButton);
   }
 };

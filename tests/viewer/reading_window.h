@@ -2,7 +2,7 @@
 // panel, the toolbar's commands, page turning and the input filter.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <map>
 #include <string>

@@ -49,13 +49,13 @@ struct SearchWindow : testing::ReadingWindow {
     PumpUntil([&] { return panel().Edit1.get_realized(); });  // only a realized widget takes events
     panel().Edit1.set_text(query);
     panel().Edit1.grab_focus();
-    testing::SendKey(window, GDK_KEY_Return);
+    testing::SendKey(window.window(), GDK_KEY_Return);
   }
   // The window as the active one (there is no window manager to make it
   // so), with `widget` holding the focus.
   void GiveKeyboardFocus(Gtk::Widget& widget) {
     GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-    event->focus_change.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window.window()))));
     event->focus_change.send_event = TRUE;
     event->focus_change.in = TRUE;
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
@@ -143,7 +143,7 @@ TEST(SearchPanel, ShowsWithItsCaptionsAndListsMatchingPagesByTitle) {
   EXPECT_EQ(open.panel().SpeedButton10.get_accessible()->get_name(), "Shut");
   EXPECT_EQ(open.panel().Edit1.get_text(), "  NEEDLE\t");
   EXPECT_TRUE(open.panel().Button1.get_sensitive());
-  EXPECT_FALSE(open.window.get_window()->get_cursor());
+  EXPECT_FALSE(gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window()))));
 
   // Nothing is searched for blanks: results and status stay as they were.
   open.Search("   ");
@@ -189,7 +189,7 @@ TEST(SearchPanel, AClickedResultOpensAndTheKeyboardOpensNothing) {
 
   // Moving the selection with the keyboard changes the row, not the page.
   open.GiveKeyboardFocus(open.panel().SearchTree);
-  testing::SendKey(open.window, GDK_KEY_Down);
+  testing::SendKey(open.window.window(), GDK_KEY_Down);
   testing::Settle(0.3);
   EXPECT_EQ(open.panel().SelectedIndex(), 2);
   EXPECT_EQ(open.completed.size(), 2u);
@@ -217,7 +217,7 @@ TEST(SearchPanel, DamagedEntryEndsTheSearchWithItsMessageAndKeepsTheResultsSoFar
   EXPECT_EQ(open.Status(), "1 Pages found");
   EXPECT_EQ(open.Captions(), (std::vector<std::string>{"Good"}));
   EXPECT_TRUE(open.panel().Button1.get_sensitive());
-  EXPECT_FALSE(open.window.get_window()->get_cursor());
+  EXPECT_FALSE(gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window()))));
   open.window.WebBrowser1().Navigate("http://ebook/MISSING.HTM");
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 2; }));
   ASSERT_TRUE(open.ClickResult(0));
@@ -243,7 +243,7 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
   } during;
   sigc::connection reader = Glib::signal_idle().connect([&] {
     if (open.Status() != "Searching...") return true;
-    during.searching_seen = !open.panel().Button1.get_sensitive() && open.window.get_window()->get_cursor();
+    during.searching_seen = !open.panel().Button1.get_sensitive() && gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window())));
     if (!during.clicked && open.panel().ResultCount() >= 2) {
       during.clicked = open.ClickResult(1);
     } else if (during.clicked && !during.entered_again && open.panel().ResultCount() >= 5) {
@@ -270,7 +270,7 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
   EXPECT_TRUE(PumpUntil([&] { return open.window.WebBrowser1().LocationURL() == "http://ebook/P1.HTM"; }));
 }
 
-Gtk::Dialog* ShownFindDialog() { return dynamic_cast<Gtk::Dialog*>(testing::VisibleWindowTitled("Find")); }
+Gtk::Dialog* ShownFindDialog() { return dynamic_cast<Gtk::Dialog*>(Glib::wrap(testing::VisibleWindowTitled("Find"))); }
 
 // The find dialog's text field and status line.
 template <typename Widget>
@@ -313,7 +313,7 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
   EXPECT_EQ(open.Script("let r = first.getBoundingClientRect(); scrollY > 0 && r.top >= 0 && r.bottom <= innerHeight"),
             "true");
   if (const char* folder = std::getenv("ONEBOOK_SCREENSHOTS"))
-    Snapshot(open.window.WebBrowser1().web_view())->save(std::string(folder) + "/search-hits.png", "png");
+    testing::SavePng(Snapshot(open.window.WebBrowser1().web_view()), std::string(folder) + "/search-hits.png");
 
   // "Search this page" goes on with the search: its find dialog holds the
   // query and counts the hits; closing it leaves them marked.

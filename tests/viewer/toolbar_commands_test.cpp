@@ -185,9 +185,9 @@ TEST(ToolbarCommands, HomeReloadPrintAndExit) {
   EXPECT_EQ(open.Script("String(window.marker)"), "undefined");
 
   window.SpeedButton7Click();
-  Gtk::Window* preview = nullptr;
+  GtkWindow* preview = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (preview = preview_shown()) != nullptr; }, 20));
-  preview->hide();
+  gtk_widget_set_visible(GTK_WIDGET(preview), FALSE);
 
   window.SpeedButton9Click();
   EXPECT_TRUE(PumpUntil([&] { return !window.get_visible(); }));

@@ -23,6 +23,20 @@ using testing::PumpUntil;
 using testing::WidgetPixels;
 using testing::SolidBitmap;
 
+int Width(GtkWidget* widget) { return gtk_widget_get_allocated_width(widget); }
+int Height(GtkWidget* widget) { return gtk_widget_get_allocated_height(widget); }
+bool Visible(GtkWidget* widget) { return gtk_widget_get_visible(widget); }
+std::string Tooltip(const ToolbarButton& button) {
+  gchar* text = gtk_widget_get_tooltip_text(button.widget());
+  std::string tooltip = text != nullptr ? text : "";
+  g_free(text);
+  return tooltip;
+}
+std::string AccessibleName(GtkWidget* widget) {
+  const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
+  return name != nullptr ? name : "";
+}
+
 // An option string: every position "0" except a sizeable, centred window
 // with all its buttons (29-33), then the positions given.
 std::string Options(const std::map<size_t, char>& positions) {
@@ -45,14 +59,13 @@ struct ShownWindow {
     window.FormCreate();
     window.show();
     // The buttons' places are known once the window has been laid out.
-    PumpUntil([&] { return window.toolbar_panel().get_allocated_width() > 1 || !window.toolbar_panel().get_visible(); });
+    PumpUntil([&] { return Width(window.toolbar_panel()) > 1 || !Visible(window.toolbar_panel()); });
     testing::Settle(0.1);
   }
-  Gtk::Allocation Place(Gtk::Widget& widget) { return widget.get_allocation(); }
   // Left edge relative to the toolbar panel.
-  int Left(Gtk::Widget& widget) {
+  int Left(GtkWidget* widget) {
     int x = 0, y = 0;
-    widget.translate_coordinates(window.toolbar_panel(), 0, 0, x, y);
+    gtk_widget_translate_coordinates(widget, window.toolbar_panel(), 0, 0, &x, &y);
     return x;
   }
   std::vector<ToolbarButton*> Buttons() {
@@ -88,13 +101,13 @@ TEST(Toolbar, ShownButtonsStandInTheirOrderAtExactlyTheirSize) {
     for (auto [row, left] : c.expected) {
       ToolbarButton& button = *buttons[row];
       ASSERT_TRUE(button.get_visible()) << row;
-      EXPECT_EQ(shown.Left(button), left) << row;
-      EXPECT_EQ(button.get_allocated_width(), c.width) << row;  // a long caption does not widen it
-      EXPECT_EQ(button.get_allocated_height(), 40) << row;
+      EXPECT_EQ(shown.Left(button.widget()), left) << row;
+      EXPECT_EQ(Width(button.widget()), c.width) << row;  // a long caption does not widen it
+      EXPECT_EQ(Height(button.widget()), 40) << row;
     }
     // The panel still stands, with its logo, when no button shows.
-    EXPECT_TRUE(shown.window.toolbar_panel().get_visible());
-    EXPECT_GE(shown.window.toolbar_panel().get_allocated_height(), 46);
+    EXPECT_TRUE(Visible(shown.window.toolbar_panel()));
+    EXPECT_GE(Height(shown.window.toolbar_panel()), 46);
     EXPECT_TRUE(shown.window.Image1.get_visible());
   }
 }
@@ -110,24 +123,32 @@ TEST(Toolbar, CaptionsColoursAndPicturesComeFromTheSettings) {
   // Every button takes the caption colour, hidden ones too; red is the low byte.
   for (ToolbarButton* button : buttons) {
     ASSERT_TRUE(button->caption_colour());
-    EXPECT_EQ(button->caption_colour()->to_string(), "rgb(0,0,255)");
+    const GdkRGBA caption_colour = *button->caption_colour();
+    gchar* colour = gdk_rgba_to_string(&caption_colour);
+    EXPECT_STREQ(colour, "rgb(0,0,255)");
+    g_free(colour);
   }
   // B2 replaces Next's built-in picture; the others keep theirs (16 x 16).
-  EXPECT_EQ(buttons[1]->picture()->get_width(), 20);
-  EXPECT_EQ(buttons[0]->picture()->get_width(), 16);
+  EXPECT_EQ(gdk_pixbuf_get_width(buttons[1]->picture().get()), 20);
+  EXPECT_EQ(gdk_pixbuf_get_width(buttons[0]->picture().get()), 16);
 
   // The panel shows its colour where no button stands.
-  Gtk::Box& panel = shown.window.toolbar_panel();
-  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_RGB24, panel.get_allocated_width(), panel.get_allocated_height());
-  gtk_widget_draw(GTK_WIDGET(panel.gobj()), Cairo::Context::create(surface)->cobj());
-  surface->flush();
-  const unsigned char* pixel = surface->get_data() + (surface->get_height() - 1) * surface->get_stride() + 200 * 4;
+  GtkWidget* panel = shown.window.toolbar_panel();
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width(panel), Height(panel));
+  cairo_t* cr = cairo_create(surface);
+  gtk_widget_draw(panel, cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(surface);
+  const unsigned char* pixel = cairo_image_surface_get_data(surface) +
+                               (cairo_image_surface_get_height(surface) - 1) * cairo_image_surface_get_stride(surface) +
+                               200 * 4;
   EXPECT_EQ((std::vector<int>{pixel[2], pixel[1], pixel[0]}), (std::vector<int>{255, 0, 0}));
+  cairo_surface_destroy(surface);
 }
 
 TEST(Toolbar, EveryButtonSaysWhatItDoesAlsoWithoutACaption) {
   auto explained = [](ToolbarButton& button) {
-    return std::make_pair(std::string(button.get_tooltip_text()), std::string(button.get_accessible()->get_name()));
+    return std::make_pair(Tooltip(button), AccessibleName(button.widget()));
   };
   // Captions only for Next and Exit; Back and Next step through the contents.
   ShownWindow contents(BookWith(Options({{1, '1'}, {2, '1'}, {9, '1'}, {20, '1'}}), "[cTool]\r\nBL2=Weiter\r\nBL9=Ende\r\n"));
@@ -139,20 +160,20 @@ TEST(Toolbar, EveryButtonSaysWhatItDoesAlsoWithoutACaption) {
   EXPECT_EQ(explained(*buttons[8]), std::make_pair(std::string("Ende"), std::string("Ende")));
   // Buttons not shown are explained all the same.
   for (ToolbarButton* button : buttons) {
-    EXPECT_FALSE(button->get_tooltip_text().empty());
-    EXPECT_FALSE(std::string(button->get_accessible()->get_name()).empty());
+    EXPECT_FALSE(Tooltip(*button).empty());
+    EXPECT_FALSE(AccessibleName(button->widget()).empty());
   }
-  EXPECT_EQ(contents.window.TocPanel.SpeedButton11.get_accessible()->get_name(), "Close");
+  EXPECT_EQ(AccessibleName(GTK_WIDGET(contents.window.TocPanel.SpeedButton11.gobj())), "Close");
   // The search panel's button takes the Search button's caption; here there
   // is none, and it says what it does in its own words.
   EXPECT_EQ(contents.window.SearchPanel.Button1.get_label(), "Search all pages");
 
   // What Back and Next do follows the book's options.
   ShownWindow history(BookWith(Options({{1, '1'}, {20, '0'}}), ""));
-  EXPECT_EQ(history.Buttons()[0]->get_tooltip_text(), "Back to the page before (Alt+Left)");
+  EXPECT_EQ(Tooltip(*history.Buttons()[0]), "Back to the page before (Alt+Left)");
   ShownWindow turning(BookWith(Options({{1, '1'}, {27, '1'}}), ""));
-  EXPECT_EQ(turning.Buttons()[1]->get_tooltip_text(), "Resume turning the pages (Alt+Right)");
-  EXPECT_EQ(turning.Buttons()[4]->get_tooltip_text(), "Stop loading and turning the pages");
+  EXPECT_EQ(Tooltip(*turning.Buttons()[1]), "Resume turning the pages (Alt+Right)");
+  EXPECT_EQ(Tooltip(*turning.Buttons()[4]), "Stop loading and turning the pages");
 }
 
 TEST(Toolbar, BadColoursAndBitmapsAreReportedAndEndTheToolbarThere) {
@@ -180,8 +201,8 @@ TEST(Toolbar, PositionNineteenMeansNoToolbarAndNothingOfItIsRead) {
   MessageBoxAnswerer answerer;
   ShownWindow shown(BookWith(Options({{1, '1'}, {16, '1'}, {19, '1'}}), "[cTool]\r\nbgColor=nonsense\r\n",
                              {{"LOGO.MRVC", "bad"}, {"B1.MRVC", "bad"}}));
-  EXPECT_FALSE(shown.window.toolbar_panel().get_visible());
-  EXPECT_FALSE(shown.window.toolbar_panel().get_sensitive());
+  EXPECT_FALSE(Visible(shown.window.toolbar_panel()));
+  EXPECT_FALSE(gtk_widget_get_sensitive(shown.window.toolbar_panel()));
   EXPECT_FALSE(shown.window.SpeedButton1.get_visible());
   testing::Settle(0.2);
   EXPECT_TRUE(answerer.seen().empty());
@@ -190,46 +211,48 @@ TEST(Toolbar, PositionNineteenMeansNoToolbarAndNothingOfItIsRead) {
 TEST(Toolbar, PositionThirtyFourPutsTheToolbarAtTheBottom) {
   ShownWindow top(BookWith(Options({{1, '1'}}), ""));
   ShownWindow bottom(BookWith(Options({{1, '1'}, {34, '1'}}), ""));
-  EXPECT_EQ(top.window.toolbar_panel().get_allocation().get_y(), 0);
-  auto& panel = bottom.window.toolbar_panel();
-  EXPECT_EQ(panel.get_allocation().get_y() + panel.get_allocated_height(), bottom.window.get_allocated_height());
+  GtkAllocation place{};
+  gtk_widget_get_allocation(top.window.toolbar_panel(), &place);
+  EXPECT_EQ(place.y, 0);
+  gtk_widget_get_allocation(bottom.window.toolbar_panel(), &place);
+  EXPECT_EQ(place.y + place.height, Height(GTK_WIDGET(bottom.window.window())));
   EXPECT_TRUE(bottom.window.SpeedButton1.get_visible());
 }
 
 TEST(Toolbar, TheLogoIsLoadedStretchedHiddenOrBuiltIn) {
   ShownWindow loaded(BookWith(Options({{16, '1'}}), "", {{"LOGO.MRVC", SolidBitmap(30, 20)}}));
-  EXPECT_EQ(loaded.window.Image1.get_allocated_width(), 30);
+  EXPECT_EQ(Width(loaded.window.Image1.widget()), 30);
   EXPECT_FALSE(loaded.window.Image1.stretch());
   ShownWindow stretched(BookWith(Options({{16, '1'}, {17, '1'}}), "", {{"LOGO.MRVC", SolidBitmap(30, 20)}}));
   EXPECT_TRUE(stretched.window.Image1.stretch());
   ShownWindow empty(BookWith(Options({{16, '1'}}), ""));
   EXPECT_FALSE(empty.window.Image1.picture());
-  EXPECT_EQ(empty.window.Image1.get_allocated_width(), 1);  // GTK's least: nothing shows
+  EXPECT_EQ(Width(empty.window.Image1.widget()), 1);  // GTK's least: nothing shows
   ShownWindow hidden(BookWith(Options({{16, '2'}}), ""));
   EXPECT_FALSE(hidden.window.Image1.get_visible());
   ShownWindow built_in(BookWith(Options({{16, '0'}}), ""));
-  EXPECT_EQ(built_in.window.Image1.picture()->get_width(), 32);
+  EXPECT_EQ(gdk_pixbuf_get_width(built_in.window.Image1.picture().get()), 32);
 }
 
 TEST(Toolbar, TheBuiltInLogosMagentaIsTransparent) {
   ShownWindow built_in(BookWith(Options({}), "[cTool]\r\nbgColor=$E0E0E0\r\n"));
-  ASSERT_TRUE(PumpUntil([&] { return CountPixels(WidgetPixels(built_in.window.Image1), 0xE0, 0xE0, 0xE0) > 0; }));
-  auto logo = WidgetPixels(built_in.window.Image1);
+  ASSERT_TRUE(PumpUntil([&] { return CountPixels(WidgetPixels(built_in.window.Image1.widget()), 0xE0, 0xE0, 0xE0) > 0; }));
+  auto logo = WidgetPixels(built_in.window.Image1.widget());
   EXPECT_EQ(CountPixels(logo, 0xFF, 0x00, 0xFF, 60), 0);  // no magenta, not even blended at an edge
   EXPECT_GT(CountPixels(logo, 26, 77, 153, 20), 100);     // the book drawn on the toolbar's colour
   // A logo from the book shows as it is, magenta included.
   ShownWindow loaded(BookWith(Options({{16, '1'}}), "", {{"LOGO.MRVC", SolidBitmap(30, 20, 0xFF, 0x00, 0xFF)}}));
-  ASSERT_TRUE(PumpUntil([&] { return CountPixels(WidgetPixels(loaded.window.Image1), 0xFF, 0x00, 0xFF) == 30 * 20; }));
+  ASSERT_TRUE(PumpUntil([&] { return CountPixels(WidgetPixels(loaded.window.Image1.widget()), 0xFF, 0x00, 0xFF) == 30 * 20; }));
 }
 
 TEST(Toolbar, ClickingTheLogoOpensTheLogoAddress) {
   std::vector<std::string> opened;
   platform::SetShellLauncher([&](const std::string& uri) { opened.push_back(uri); });
-  auto click = [](Gtk::Widget& widget) {
+  auto click = [](const ToolbarLogo& logo) {
     GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
-    event->button.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+    event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(logo.widget())));
     event->button.button = 1;
-    gtk_widget_event(widget.gobj(), event);
+    gtk_widget_event(logo.widget(), event);
     gdk_event_free(event);
   };
   {
@@ -253,31 +276,32 @@ TEST(WindowFrame, BorderSizeAndButtonsReachTheWindowManagerHints) {
     std::map<size_t, char> positions;
     bool resizable;
     bool decorated;
-    Gdk::WindowTypeHint hint;
-    Gdk::WMDecoration decorations;
+    GdkWindowTypeHint hint;
+    int decorations;
   } cases[] = {
-      {{{29, '2'}}, true, true, Gdk::WINDOW_TYPE_HINT_NORMAL,
-       Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_RESIZEH | Gdk::DECOR_MENU | Gdk::DECOR_MINIMIZE | Gdk::DECOR_MAXIMIZE},
-      {{{29, '1'}, {31, '0'}}, false, true, Gdk::WINDOW_TYPE_HINT_NORMAL,
-       Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU | Gdk::DECOR_MAXIMIZE},
-      {{{29, '2'}, {33, '0'}}, true, true, Gdk::WINDOW_TYPE_HINT_NORMAL,
-       Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_RESIZEH},
-      {{{29, '0'}}, false, false, Gdk::WINDOW_TYPE_HINT_NORMAL, Gdk::WMDecoration(0)},
-      {{{29, '3'}}, false, true, Gdk::WINDOW_TYPE_HINT_UTILITY, Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_MENU},
-      {{{29, '4'}}, true, true, Gdk::WINDOW_TYPE_HINT_UTILITY,
-       Gdk::DECOR_BORDER | Gdk::DECOR_TITLE | Gdk::DECOR_RESIZEH | Gdk::DECOR_MENU},
+      {{{29, '2'}}, true, true, GDK_WINDOW_TYPE_HINT_NORMAL,
+       GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_RESIZEH | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE | GDK_DECOR_MAXIMIZE},
+      {{{29, '1'}, {31, '0'}}, false, true, GDK_WINDOW_TYPE_HINT_NORMAL,
+       GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MAXIMIZE},
+      {{{29, '2'}, {33, '0'}}, true, true, GDK_WINDOW_TYPE_HINT_NORMAL,
+       GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_RESIZEH},
+      {{{29, '0'}}, false, false, GDK_WINDOW_TYPE_HINT_NORMAL, 0},
+      {{{29, '3'}}, false, true, GDK_WINDOW_TYPE_HINT_UTILITY, GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU},
+      {{{29, '4'}}, true, true, GDK_WINDOW_TYPE_HINT_UTILITY,
+       GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_RESIZEH | GDK_DECOR_MENU},
   };
   for (const Case& c : cases) {
     ShownWindow shown(BookWith(Options(c.positions), "[cEve]\r\nwidth=700\r\nheight=0x1F4\r\n"));
     TBB1& window = shown.window;
-    EXPECT_EQ(window.get_resizable(), c.resizable);
-    EXPECT_EQ(window.get_decorated(), c.decorated);
-    EXPECT_EQ(window.get_type_hint(), c.hint);
-    Gdk::WMDecoration decorations{};
-    ASSERT_TRUE(window.get_window()->get_decorations(decorations) || !c.decorated);
+    EXPECT_EQ(gtk_window_get_resizable(window.window()) != FALSE, c.resizable);
+    EXPECT_EQ(gtk_window_get_decorated(window.window()) != FALSE, c.decorated);
+    EXPECT_EQ(gtk_window_get_type_hint(window.window()), c.hint);
+    GdkWMDecoration decorations{};
+    ASSERT_TRUE(gdk_window_get_decorations(gtk_widget_get_window(GTK_WIDGET(window.window())), &decorations) ||
+                !c.decorated);
     EXPECT_EQ(decorations, c.decorations);
-    ASSERT_TRUE(PumpUntil([&] { return window.get_allocated_width() == 700; }));
-    EXPECT_EQ(window.get_allocated_height(), 500);
+    ASSERT_TRUE(PumpUntil([&] { return Width(GTK_WIDGET(window.window())) == 700; }));
+    EXPECT_EQ(Height(GTK_WIDGET(window.window())), 500);
   }
 }
 
@@ -292,12 +316,12 @@ TEST(SplashWindow, ShowsItsPictureCentredAboveAndClosesAfterItsTime) {
   ASSERT_TRUE(splash);
   splash->RepaintNow();
   EXPECT_TRUE(splash->get_visible());
-  EXPECT_FALSE(splash->get_decorated());
-  EXPECT_EQ(splash->get_type_hint(), Gdk::WINDOW_TYPE_HINT_SPLASHSCREEN);
-  ASSERT_TRUE(PumpUntil([&] { return splash->get_allocated_width() == 50; }));
-  EXPECT_EQ(splash->get_allocated_height(), 30);
+  EXPECT_FALSE(gtk_window_get_decorated(splash->window()));
+  EXPECT_EQ(gtk_window_get_type_hint(splash->window()), GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+  ASSERT_TRUE(PumpUntil([&] { return Width(GTK_WIDGET(splash->window())) == 50; }));
+  EXPECT_EQ(Height(GTK_WIDGET(splash->window())), 30);
   int x = 0, y = 0;
-  splash->get_position(x, y);
+  gtk_window_get_position(splash->window(), &x, &y);
   EXPECT_EQ(x, (1280 - 50) / 2);
   EXPECT_EQ(y, (1024 - 30) / 2);
   ASSERT_TRUE(PumpUntil([&] { return splash->closed(); }, 5));
@@ -320,9 +344,9 @@ TEST(SplashWindow, ItsPictureIsOnScreenBeforeAnyEventRunsAndStaysAboveTheMainWin
   // The main window opens over the splash's place, later; with no window
   // manager to keep the splash above, the splash raises itself again.
   TBB1 window(book, "", testing::ExtensionFolder());
-  splash->StayAbove(window);
+  splash->StayAbove(window.window());
   window.show();
-  ASSERT_TRUE(PumpUntil([&] { return window.get_mapped(); }));
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(window.window())); }));
   testing::Settle(0.3);
   EXPECT_EQ(CountPixels(testing::ScreenPixels(x, y, 60, 40), 0, 160, 0), 60 * 40);
 }
@@ -359,12 +383,13 @@ TEST(SplashWindow, AClickOrEscapeClosesItEarly) {
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_BUTTON_PRESS}) {
     auto splash = startup::TSplashScreen::ShowIfWanted(book, [](const std::string&) {});
     ASSERT_TRUE(splash);
-    ASSERT_TRUE(PumpUntil([&] { return splash->get_mapped(); }));
+    GtkWidget* window = GTK_WIDGET(splash->window());
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(window); }));
     GdkEvent* event = gdk_event_new(type);
-    event->any.window = GDK_WINDOW(g_object_ref(splash->get_window()->gobj()));
+    event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     if (type == GDK_KEY_PRESS) event->key.keyval = GDK_KEY_Escape;
     else event->button.button = 1;
-    gtk_widget_event(GTK_WIDGET(splash->gobj()), event);
+    gtk_widget_event(window, event);
     gdk_event_free(event);
     EXPECT_TRUE(PumpUntil([&] { return splash->closed(); }, 2));
     EXPECT_FALSE(splash->get_visible());
@@ -390,21 +415,23 @@ TEST(AboutBox, ShowsTheBooksInformationModallyWithItsTexts) {
     struct Seen {
       bool visible = false, modal = false, focused = false, label_sensitive = true;
       std::string title, close, memo;
-      Gtk::Window* parent = nullptr;
+      GtkWindow* parent = nullptr;
     } seen;
-    Glib::signal_timeout().connect_once(
-        [&] {
-          seen = {box.get_visible(), box.get_modal(), box.Button1.has_focus(), box.Label1.get_sensitive(),
-                  box.get_title(), box.Button1.get_label(), box.MemoText(), box.get_transient_for()};
-          box.Button1.clicked();
-        },
-        200);
-    shown.window.SpeedButton8.clicked();  // returns when the box is closed
+    // TODO(merge): the About box's own widgets replace gobj() here.
+    bool looked = false;
+    testing::Ticker look(200, [&] {
+      if (std::exchange(looked, true)) return;
+      seen = {box.get_visible(), box.get_modal(), box.Button1.has_focus(), box.Label1.get_sensitive(),
+              box.get_title(), box.Button1.get_label(), box.MemoText(),
+              gtk_window_get_transient_for(GTK_WINDOW(box.gobj()))};
+      box.Button1.clicked();
+    });
+    gtk_button_clicked(GTK_BUTTON(shown.window.SpeedButton8.widget()));  // returns when the box is closed
     EXPECT_TRUE(seen.visible);
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.focused);
     EXPECT_FALSE(seen.label_sensitive);
-    EXPECT_EQ(seen.parent, &shown.window);
+    EXPECT_EQ(seen.parent, shown.window.window());
     EXPECT_EQ(seen.title, c.caption);
     EXPECT_EQ(seen.close, c.close);
     EXPECT_EQ(seen.memo, c.memo);

@@ -1,6 +1,7 @@
 #include "tests/viewer/viewer_test_support.h"
 
 #include <gtest/gtest.h>
+#include <gtkmm/main.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -28,10 +29,9 @@ std::string ViewerBook(const std::vector<std::pair<std::string, std::string>>& e
 
 bool PumpUntil(const std::function<bool()>& done, double seconds) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  auto context = Glib::MainContext::get_default();
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
-    if (!context->iteration(false)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return true;
 }
@@ -65,7 +65,7 @@ std::string EvaluateScript(WebKitWebView* view, const std::string& script) {
   return result.text;
 }
 
-Glib::RefPtr<Gdk::Pixbuf> Snapshot(WebKitWebView* view) {
+Pixels Snapshot(WebKitWebView* view) {
   struct Result {
     bool done = false;
     GdkPixbuf* picture = nullptr;
@@ -84,16 +84,17 @@ Glib::RefPtr<Gdk::Pixbuf> Snapshot(WebKitWebView* view) {
       },
       &result);
   PumpUntil([&] { return result.done; });
-  return Glib::wrap(result.picture, false);
+  return Pixels::Adopt(result.picture);
 }
 
-int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& picture, const std::function<bool(int red, int green, int blue)>& test) {
+int CountPixels(const Pixels& picture, const std::function<bool(int red, int green, int blue)>& test) {
   if (!picture) return 0;
   int count = 0;
-  const int channels = picture->get_n_channels();
-  for (int y = 0; y < picture->get_height(); ++y) {
-    const guint8* row = picture->get_pixels() + static_cast<ptrdiff_t>(y) * picture->get_rowstride();
-    for (int x = 0; x < picture->get_width(); ++x) {
+  GdkPixbuf* pixels = picture.get();
+  const int channels = gdk_pixbuf_get_n_channels(pixels);
+  for (int y = 0; y < gdk_pixbuf_get_height(pixels); ++y) {
+    const guint8* row = gdk_pixbuf_get_pixels(pixels) + static_cast<ptrdiff_t>(y) * gdk_pixbuf_get_rowstride(pixels);
+    for (int x = 0; x < gdk_pixbuf_get_width(pixels); ++x) {
       const guint8* pixel = row + static_cast<ptrdiff_t>(x) * channels;
       if (test(pixel[0], pixel[1], pixel[2])) ++count;
     }
@@ -103,10 +104,24 @@ int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& picture, const std::function<bo
 
 bool IsHitMark(int red, int green, int blue) { return red > 200 && green > 200 && blue < 80; }
 
-Gtk::Window* VisibleWindowTitled(const std::string& title) {
-  for (Gtk::Window* window : Gtk::Window::list_toplevels())
-    if (window->get_title() == title && window->get_visible()) return window;
-  return nullptr;
+void SavePng(const Pixels& picture, const std::string& path) {
+  if (picture) gdk_pixbuf_save(picture.get(), path.c_str(), "png", nullptr, nullptr);
+}
+
+std::string TitleOf(GtkWindow* window) {
+  const char* title = gtk_window_get_title(window);
+  return title != nullptr ? title : "";
+}
+
+GtkWindow* VisibleWindowTitled(const std::string& title) {
+  GList* windows = gtk_window_list_toplevels();
+  GtkWindow* found = nullptr;
+  for (GList* item = windows; item != nullptr && found == nullptr; item = item->next) {
+    auto* window = GTK_WINDOW(item->data);
+    if (TitleOf(window) == title && gtk_widget_get_visible(GTK_WIDGET(window))) found = window;
+  }
+  g_list_free(windows);
+  return found;
 }
 
 namespace {
@@ -120,14 +135,14 @@ void Deliver(GdkEvent* event) {
 
 }  // namespace
 
-void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
+void SendKey(GtkWindow* window, guint keyval, guint modifiers) {
   // Key bindings look the key up by its hardware code.
   GdkKeymapKey* keys = nullptr;
   gint count = 0;
   gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()), keyval, &keys, &count);
   for (GdkEventType type : {GDK_KEY_PRESS, GDK_KEY_RELEASE}) {
     GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window))));
     event->key.time = GDK_CURRENT_TIME;
     event->key.state = modifiers;
     event->key.keyval = keyval;
@@ -142,16 +157,16 @@ void SendKey(Gtk::Window& window, guint keyval, guint modifiers) {
 namespace {
 
 // A pointer event of `type` aimed at `widget`; the caller fills in the rest.
-GdkEvent* PointerEvent(GdkEventType type, Gtk::Widget& widget) {
+GdkEvent* PointerEvent(GdkEventType type, GtkWidget* widget) {
   GdkEvent* event = gdk_event_new(type);
-  event->any.window = GDK_WINDOW(g_object_ref(widget.get_window()->gobj()));
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
   gdk_event_set_device(event, gdk_seat_get_pointer(Seat()));
   return event;
 }
 
 // Mouse button `button` pressed or released at (x, y) of `widget`; a
 // release says the button was held, as the display does.
-void DeliverButton(GdkEventType type, Gtk::Widget& widget, guint button, double x, double y) {
+void DeliverButton(GdkEventType type, GtkWidget* widget, guint button, double x, double y) {
   GdkEvent* event = PointerEvent(type, widget);
   event->button.time = GDK_CURRENT_TIME;
   event->button.x = x;
@@ -163,13 +178,13 @@ void DeliverButton(GdkEventType type, Gtk::Widget& widget, guint button, double 
 
 }  // namespace
 
-void SendButton(Gtk::Widget& widget, guint button, bool twice) {
+void SendButton(GtkWidget* widget, guint button, bool twice) {
   std::vector<GdkEventType> types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE};
   if (twice) types = {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE};
   for (GdkEventType type : types) DeliverButton(type, widget, button, 40, 40);
 }
 
-void SendScroll(Gtk::Widget& widget, GdkScrollDirection direction, guint modifiers) {
+void SendScroll(GtkWidget* widget, GdkScrollDirection direction, guint modifiers) {
   GdkEvent* event = PointerEvent(GDK_SCROLL, widget);
   event->scroll.time = GDK_CURRENT_TIME;
   event->scroll.x = 40;
@@ -193,25 +208,28 @@ EnvironmentOverride::~EnvironmentOverride() {
     unsetenv(name_);
 }
 
-void ClickAt(Gtk::Widget& widget, double x, double y) {
+void ClickAt(GtkWidget* widget, double x, double y) {
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) DeliverButton(type, widget, 1, x, y);
 }
 
-Glib::RefPtr<Gdk::Pixbuf> ScreenPixels(int x, int y, int width, int height) {
-  auto display = Gdk::Display::get_default();
-  display->sync();  // everything asked of the server so far is done
-  return Gdk::Pixbuf::create(display->get_default_screen()->get_root_window(), x, y, width, height);
+Pixels ScreenPixels(int x, int y, int width, int height) {
+  GdkDisplay* display = gdk_display_get_default();
+  gdk_display_sync(display);  // everything asked of the server so far is done
+  return Pixels::Adopt(gdk_pixbuf_get_from_window(gdk_screen_get_root_window(gdk_display_get_default_screen(display)),
+                                                  x, y, width, height));
 }
 
-Glib::RefPtr<Gdk::Pixbuf> WidgetPixels(Gtk::Widget& widget) {
+Pixels WidgetPixels(GtkWidget* widget) {
   int x = 0, y = 0;
-  Gtk::Widget* toplevel = widget.get_toplevel();
-  widget.translate_coordinates(*toplevel, 0, 0, x, y);
-  Gdk::Display::get_default()->sync();
-  return Gdk::Pixbuf::create(toplevel->get_window(), x, y, widget.get_allocated_width(), widget.get_allocated_height());
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  gtk_widget_translate_coordinates(widget, toplevel, 0, 0, &x, &y);
+  gdk_display_sync(gdk_display_get_default());
+  return Pixels::Adopt(gdk_pixbuf_get_from_window(gtk_widget_get_window(toplevel), x, y,
+                                                  gtk_widget_get_allocated_width(widget),
+                                                  gtk_widget_get_allocated_height(widget)));
 }
 
-int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int red, int green, int blue, int tolerance) {
+int CountPixels(const Pixels& pixels, int red, int green, int blue, int tolerance) {
   return CountPixels(pixels, [=](int r, int g, int b) {
     return std::abs(r - red) <= tolerance && std::abs(g - green) <= tolerance && std::abs(b - blue) <= tolerance;
   });
@@ -262,26 +280,50 @@ std::vector<ProcessWindow> WindowsShownBy(pid_t process) {
   return shown;
 }
 
-MessageBoxAnswerer::MessageBoxAnswerer() {
-  poll_ = Glib::signal_timeout().connect(
-      [this] {
-        for (Gtk::Window* window : Gtk::Window::list_toplevels()) {
-          auto* box = dynamic_cast<Gtk::MessageDialog*>(window);
-          if (box == nullptr || !box->get_visible()) continue;
-          seen_.push_back({box->get_title(), box->property_text().get_value()});
-          box->response(Gtk::RESPONSE_OK);
-        }
-        return true;
-      },
-      20);
+std::vector<GtkDialog*> ShownMessageBoxes() {
+  std::vector<GtkDialog*> boxes;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* item = windows; item != nullptr; item = item->next)
+    if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+      boxes.push_back(GTK_DIALOG(item->data));
+  g_list_free(windows);
+  return boxes;
 }
 
-MessageBoxAnswerer::~MessageBoxAnswerer() { poll_.disconnect(); }
+std::string MessageText(GtkDialog* box) {
+  gchar* text = nullptr;
+  g_object_get(box, "text", &text, nullptr);
+  std::string value = text != nullptr ? text : "";
+  g_free(text);
+  return value;
+}
+
+Ticker::Ticker(unsigned milliseconds, std::function<void()> tick)
+    : tick_(std::move(tick)), source_(g_timeout_add(milliseconds, Tick, this)) {}
+
+gboolean Ticker::Tick(gpointer self) {
+  static_cast<Ticker*>(self)->tick_();
+  return G_SOURCE_CONTINUE;
+}
+
+MessageBoxAnswerer::MessageBoxAnswerer() : poll_(g_timeout_add(20, Poll, this)) {}
+
+gboolean MessageBoxAnswerer::Poll(gpointer self) {
+  auto* answerer = static_cast<MessageBoxAnswerer*>(self);
+  for (GtkDialog* box : ShownMessageBoxes()) {
+    answerer->seen_.push_back({TitleOf(GTK_WINDOW(box)), MessageText(box)});
+    gtk_dialog_response(box, GTK_RESPONSE_OK);
+  }
+  return G_SOURCE_CONTINUE;
+}
+
+MessageBoxAnswerer::~MessageBoxAnswerer() = default;
 
 }  // namespace onebook::testing
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  // TODO(merge): gtk_init alone once no window is made with the C++ bindings.
   Gtk::Main gtk(argc, argv);
   onebook::viewer::WebExtensionFolder extension;
   onebook::testing::g_extension = &extension;

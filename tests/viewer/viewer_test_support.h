@@ -2,7 +2,7 @@
 // something happens, running script in the page, answering message boxes.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 #include <sys/types.h>
 #include <webkit2/webkit2.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/gobject_handle.h"
 
 struct _XDisplay;
 
@@ -33,28 +35,34 @@ void Settle(double seconds = 0.3);
 // Runs `script` in the page shown and returns its result as text.
 std::string EvaluateScript(WebKitWebView* view, const std::string& script);
 
+using Pixels = platform::GObjectHandle<GdkPixbuf>;
+
 // What the web view shows now, as the screen would: its visible part, in
 // the view's pixels. Null when WebKit gives no picture.
-Glib::RefPtr<Gdk::Pixbuf> Snapshot(WebKitWebView* view);
+Pixels Snapshot(WebKitWebView* view);
 
 // The pixels of `picture` whose red, green and blue (0-255) satisfy `test`.
-int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& picture, const std::function<bool(int red, int green, int blue)>& test);
+int CountPixels(const Pixels& picture, const std::function<bool(int red, int green, int blue)>& test);
+// Saves `picture` as a PNG file, for a person to look at.
+void SavePng(const Pixels& picture, const std::string& path);
 
 // Whether a pixel is the yellow that marks text found on a page.
 bool IsHitMark(int red, int green, int blue);
 
 // The shown top-level window with this title, or null.
-Gtk::Window* VisibleWindowTitled(const std::string& title);
+GtkWindow* VisibleWindowTitled(const std::string& title);
+// The window's title; empty when it has none.
+std::string TitleOf(GtkWindow* window);
 
 // Real input, handed to GTK as if it had come from the display: a key
 // pressed and released in `window` (to its focus widget), with `modifiers`
 // held.
-void SendKey(Gtk::Window& window, guint keyval, guint modifiers = 0);
+void SendKey(GtkWindow* window, guint keyval, guint modifiers = 0);
 // A click of mouse button `button` at 40,40 in `widget`; `twice` makes it
 // a double click.
-void SendButton(Gtk::Widget& widget, guint button, bool twice = false);
+void SendButton(GtkWidget* widget, guint button, bool twice = false);
 // One step of the mouse wheel over `widget`, with `modifiers` held.
-void SendScroll(Gtk::Widget& widget, GdkScrollDirection direction, guint modifiers);
+void SendScroll(GtkWidget* widget, GdkScrollDirection direction, guint modifiers);
 
 // Points an environment variable at a value for the holder's lifetime.
 class EnvironmentOverride {
@@ -72,14 +80,32 @@ class EnvironmentOverride {
 
 // A reader's click with the first button at (x, y) of `widget`'s window,
 // as the display delivers it: the page sees a trusted click.
-void ClickAt(Gtk::Widget& widget, double x, double y);
+void ClickAt(GtkWidget* widget, double x, double y);
 // What the screen shows in a rectangle of the root window, or in a widget's
 // place, read back from the X server as it stands: no event runs meanwhile.
-Glib::RefPtr<Gdk::Pixbuf> ScreenPixels(int x, int y, int width, int height);
-Glib::RefPtr<Gdk::Pixbuf> WidgetPixels(Gtk::Widget& widget);
+Pixels ScreenPixels(int x, int y, int width, int height);
+Pixels WidgetPixels(GtkWidget* widget);
 // How many of `pixels` are (red, green, blue), give or take `tolerance` in
 // each channel.
-int CountPixels(const Glib::RefPtr<Gdk::Pixbuf>& pixels, int red, int green, int blue, int tolerance = 8);
+int CountPixels(const Pixels& pixels, int red, int green, int blue, int tolerance = 8);
+
+// The panels are still made with the C++ bindings: their widgets are
+// handed on by gobj(). TODO(merge): gone with the panels' Widget().
+template <typename Widget>
+  requires requires(Widget& widget) { widget.gobj(); }
+void SendButton(Widget& widget, guint button, bool twice = false) {
+  SendButton(GTK_WIDGET(widget.gobj()), button, twice);
+}
+template <typename Widget>
+  requires requires(Widget& widget) { widget.gobj(); }
+void ClickAt(Widget& widget, double x, double y) {
+  ClickAt(GTK_WIDGET(widget.gobj()), x, y);
+}
+template <typename Widget>
+  requires requires(Widget& widget) { widget.gobj(); }
+Pixels WidgetPixels(Widget& widget) {
+  return WidgetPixels(GTK_WIDGET(widget.gobj()));
+}
 
 // A top-level window another process has on the screen: where it is, and
 // whether it is a dialog, as a message box is.
@@ -89,6 +115,23 @@ struct ProcessWindow {
 };
 // The windows `process` shows now, as the X server knows them.
 std::vector<ProcessWindow> WindowsShownBy(pid_t process);
+
+// The message boxes shown now, in the order GTK lists them, and the text
+// of one.
+std::vector<GtkDialog*> ShownMessageBoxes();
+std::string MessageText(GtkDialog* box);
+
+// Runs `tick` on the main loop every `milliseconds` while it lives.
+class Ticker {
+ public:
+  Ticker(unsigned milliseconds, std::function<void()> tick);
+  void Stop() { source_.reset(); }
+
+ private:
+  static gboolean Tick(gpointer self);
+  std::function<void()> tick_;
+  platform::SourceId source_;
+};
 
 // Answers every message box that opens while it lives with OK, recording
 // each box's title and text.
@@ -103,7 +146,8 @@ class MessageBoxAnswerer {
   const std::vector<Seen>& seen() const { return seen_; }
 
  private:
-  sigc::connection poll_;
+  static gboolean Poll(gpointer self);
+  platform::SourceId poll_;
   std::vector<Seen> seen_;
 };
 

@@ -99,11 +99,17 @@ TEST(ViewerWindow, BeforeNavigate2SeesEveryNavigationAndCanCancel) {
   EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/2.htm");
 
   // A link for a new window, and window.open, neither crash nor open one.
-  size_t windows = Gtk::Window::list_toplevels().size();
+  auto toplevels = [] {
+    GList* list = gtk_window_list_toplevels();
+    size_t count = g_list_length(list);
+    g_list_free(list);
+    return count;
+  };
+  size_t windows = toplevels();
   open.Script("window.open('index.htm'); 'ok'");
   open.Script("blank.click(); 'ok'");
   EXPECT_TRUE(PumpUntil([&] { return open.Script("document.title") == ""; }));
-  EXPECT_EQ(Gtk::Window::list_toplevels().size(), windows);
+  EXPECT_EQ(toplevels(), windows);
 }
 
 TEST(ViewerWindow, ArgumentWinsAndHistoryStateIsReported) {
@@ -145,7 +151,7 @@ TEST(ViewerWindow, StartMessageAndCreationErrorsShowInMessageBoxes) {
     auto book = MemoryBook({{"INDEX.HTM", "home"}}, "[cEve]\r\nstart=Welcome aboard\r\n[cInfo]\r\ntitle=My Book\r\n");
     OpenWindow open(book);
     ASSERT_TRUE(open.WaitForPages(1));
-    EXPECT_EQ(open.window.get_title(), "My Book");
+    EXPECT_EQ(testing::TitleOf(open.window.window()), "My Book");
   }
   {
     // Settings that cannot be inflated: the message shows, start-up goes on.
@@ -170,7 +176,7 @@ TEST(ViewerWindow, BookMadeOnCyrillicWindowsShowsItsTitleAndPages) {
   testing::MessageBoxAnswerer answerer;
   OpenWindow open(book);
   ASSERT_TRUE(open.WaitForPages(1));
-  EXPECT_EQ(open.window.get_title(), "Книга о книгах");
+  EXPECT_EQ(testing::TitleOf(open.window.window()), "Книга о книгах");
   ASSERT_EQ(answerer.seen().size(), 1u);
   EXPECT_EQ(answerer.seen()[0].title, "Книга о книгах");
   EXPECT_EQ(answerer.seen()[0].text, "Привет");
@@ -184,7 +190,7 @@ TEST(ViewerWindow, EmptyOptionStringStopsAfterTheTitle) {
   testing::MessageBoxAnswerer answerer;
   OpenWindow open(book);
   testing::Settle(0.3);
-  EXPECT_EQ(open.window.get_title(), "Quiet");
+  EXPECT_EQ(testing::TitleOf(open.window.window()), "Quiet");
   EXPECT_TRUE(open.navigations.empty());
   EXPECT_TRUE(answerer.seen().empty());
   EXPECT_FALSE(open.window.WebBrowser1().HasDocument());
@@ -208,24 +214,16 @@ TEST(ViewerWindow, FindDialogAndPrintPreviewOpenForThePageShown) {
   // Nothing happens while no page is shown.
   open.window.WebBrowser1().ExecDocumentCommand(CommandGroup::kBrowser, kFindCommand);
   ASSERT_TRUE(open.WaitForPages(1));
-  auto find_window = [] () -> Gtk::Dialog* {
-    for (Gtk::Window* window : Gtk::Window::list_toplevels())
-      if (window->get_title() == "Find" && window->get_visible()) return dynamic_cast<Gtk::Dialog*>(window);
-    return nullptr;
-  };
+  auto find_window = [] { return testing::VisibleWindowTitled("Find"); };
   EXPECT_EQ(find_window(), nullptr);
   open.window.WebBrowser1().ExecDocumentCommand(CommandGroup::kBrowser, kFindCommand);
   ASSERT_TRUE(PumpUntil([&] { return find_window() != nullptr; }));
-  find_window()->response(Gtk::RESPONSE_CLOSE);
+  gtk_dialog_response(GTK_DIALOG(find_window()), GTK_RESPONSE_CLOSE);
 
   open.window.WebBrowser1().ExecDocumentCommand(CommandGroup::kNone, kPrintPreviewCommand);
-  Gtk::Window* preview = nullptr;
-  ASSERT_TRUE(PumpUntil([&] {
-    for (Gtk::Window* window : Gtk::Window::list_toplevels())
-      if (window->get_title() == "Print preview" && window->get_visible()) preview = window;
-    return preview != nullptr;
-  }, 20));
-  preview->hide();
+  GtkWindow* preview = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (preview = testing::VisibleWindowTitled("Print preview")) != nullptr; }, 20));
+  gtk_widget_set_visible(GTK_WIDGET(preview), FALSE);
 }
 
 TEST(ViewerBinary, BuildsBooksAroundTheViewerByDefault) {

@@ -1,0 +1,223 @@
+// The few calls that GTK 3 and GTK 4 spell differently, each in one small
+// function, so that the window code is written once for both.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace onebook::platform {
+
+// The Alt key's modifier.
+#if GTK_CHECK_VERSION(4, 0, 0)
+inline constexpr guint kAltModifier = GDK_ALT_MASK;
+#else
+inline constexpr guint kAltModifier = GDK_MOD1_MASK;
+#endif
+
+// Adds `child` at the end of `box`; `expand` gives it the room left over.
+inline void BoxAppend(GtkWidget* box, GtkWidget* child, bool expand) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (gtk_orientable_get_orientation(GTK_ORIENTABLE(box)) == GTK_ORIENTATION_HORIZONTAL)
+    gtk_widget_set_hexpand(child, expand);
+  else
+    gtk_widget_set_vexpand(child, expand);
+  gtk_box_append(GTK_BOX(box), child);
+#else
+  gtk_box_pack_start(GTK_BOX(box), child, expand, expand, 0);
+#endif
+}
+
+// Places `child` at the end of a box whose earlier child expands.
+inline void BoxAppendAtEnd(GtkWidget* box, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_box_append(GTK_BOX(box), child);
+#else
+  gtk_box_pack_end(GTK_BOX(box), child, FALSE, FALSE, 0);
+#endif
+}
+
+// Moves `child` of `box` to the place after `sibling`, or first when null.
+inline void BoxPlaceAfter(GtkWidget* box, GtkWidget* child, GtkWidget* sibling) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_box_reorder_child_after(GTK_BOX(box), child, sibling);
+#else
+  int position = 0;
+  if (sibling != nullptr) {
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_INT);
+    gtk_container_child_get_property(GTK_CONTAINER(box), sibling, "position", &value);
+    position = g_value_get_int(&value) + 1;
+    g_value_unset(&value);
+  }
+  gtk_box_reorder_child(GTK_BOX(box), child, position);
+#endif
+}
+
+inline void BoxRemove(GtkWidget* box, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_box_remove(GTK_BOX(box), child);
+#else
+  gtk_container_remove(GTK_CONTAINER(box), child);
+#endif
+}
+
+inline void WindowSetChild(GtkWidget* window, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_set_child(GTK_WINDOW(window), child);
+#else
+  gtk_container_add(GTK_CONTAINER(window), child);
+#endif
+}
+
+// The two sides of a splitter: the first keeps its size when the window
+// is resized, the second takes the change.
+inline void PanedSetSides(GtkWidget* paned, GtkWidget* start, GtkWidget* end) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_paned_set_start_child(GTK_PANED(paned), start);
+  gtk_paned_set_resize_start_child(GTK_PANED(paned), FALSE);
+  gtk_paned_set_shrink_start_child(GTK_PANED(paned), FALSE);
+  gtk_paned_set_end_child(GTK_PANED(paned), end);
+  gtk_paned_set_resize_end_child(GTK_PANED(paned), TRUE);
+  gtk_paned_set_shrink_end_child(GTK_PANED(paned), TRUE);
+#else
+  gtk_paned_pack1(GTK_PANED(paned), start, FALSE, FALSE);
+  gtk_paned_pack2(GTK_PANED(paned), end, TRUE, TRUE);
+#endif
+}
+
+// Shows `widget` and everything in it that is not kept out (GTK 4 shows
+// children by default).
+inline void ShowAll(GtkWidget* widget) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_widget_set_visible(widget, TRUE);
+#else
+  gtk_widget_show_all(widget);
+#endif
+}
+
+// Keeps `widget` hidden through ShowAll of what holds it, until shown by
+// itself.
+inline void KeepOutOfShowAll(GtkWidget* widget, bool keep) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)widget;
+  (void)keep;
+#else
+  gtk_widget_set_no_show_all(widget, keep);
+#endif
+}
+
+// A new top-level window; GTK keeps it until DestroyWindow.
+inline GtkWidget* NewWindow() {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  return gtk_window_new();
+#else
+  return gtk_window_new(GTK_WINDOW_TOPLEVEL);
+#endif
+}
+
+// The text of a GtkEntry, and setting it.
+inline std::string EntryText(GtkWidget* entry) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  return gtk_editable_get_text(GTK_EDITABLE(entry));
+#else
+  return gtk_entry_get_text(GTK_ENTRY(entry));
+#endif
+}
+
+inline void SetEntryText(GtkWidget* entry, const std::string& text) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_editable_set_text(GTK_EDITABLE(entry), text.c_str());
+#else
+  gtk_entry_set_text(GTK_ENTRY(entry), text.c_str());
+#endif
+}
+
+// Destroys a top-level window and what it holds.
+inline void DestroyWindow(GtkWidget* window) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_destroy(GTK_WINDOW(window));
+#else
+  gtk_widget_destroy(window);
+#endif
+}
+
+// The window holding `widget`, or null.
+inline GtkWindow* ToplevelOf(GtkWidget* widget) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GtkRoot* root = gtk_widget_get_root(widget);
+  return root != nullptr && GTK_IS_WINDOW(root) ? GTK_WINDOW(root) : nullptr;
+#else
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  return toplevel != nullptr && GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr;
+#endif
+}
+
+inline void LoadCss(GtkCssProvider* provider, const std::string& css) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()));
+#else
+  gtk_css_provider_load_from_data(provider, css.c_str(), static_cast<gssize>(css.size()), nullptr);
+#endif
+}
+
+// Centres `window` on the screen when it is first shown. GTK 4 leaves the
+// place of a window to the display server.
+inline void CentreOnScreen(GtkWindow* window, bool centre) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)window;
+  (void)centre;
+#else
+  gtk_window_set_position(window, centre ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
+#endif
+}
+
+inline void MinimiseWindow(GtkWindow* window) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_window_minimize(window);
+#else
+  gtk_window_iconify(window);
+#endif
+}
+
+// Asks the window manager to keep `window` above others. GTK 4 has no such
+// request; on X11 the window frame sets it (platform/x11_window_frame.h).
+inline void KeepAbove(GtkWindow* window, bool above) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)window;
+  (void)above;
+#else
+  gtk_window_set_keep_above(window, above);
+#endif
+}
+
+// Runs `dialog` modally until it is answered; returns its response.
+inline int RunDialog(GtkDialog* dialog) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  struct Run {
+    GMainLoop* loop;
+    int response = GTK_RESPONSE_NONE;
+  } run{g_main_loop_new(nullptr, FALSE)};
+  gulong id = g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog*, int response, gpointer data) {
+                                 auto* state = static_cast<Run*>(data);
+                                 state->response = response;
+                                 g_main_loop_quit(state->loop);
+                               }),
+                               &run);
+  gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
+  gtk_window_present(GTK_WINDOW(dialog));
+  g_main_loop_run(run.loop);
+  g_signal_handler_disconnect(dialog, id);
+  g_main_loop_unref(run.loop);
+  return run.response;
+#else
+  return gtk_dialog_run(dialog);
+#endif
+}
+
+// Runs what the main loop has pending, without waiting.
+inline void RunPendingEvents() {
+  while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);
+}
+
+}  // namespace onebook::platform
