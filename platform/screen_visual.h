@@ -19,6 +19,7 @@ namespace onebook::platform {
 //
 // Nothing changes on other displays, or where the root window's visual is
 // not one GTK can draw with in the same depth.
-void UseScreenVisual(Gtk::Window& window);
+void UseScreenVisual(GtkWindow* window);
+inline void UseScreenVisual(Gtk::Window& window) { UseScreenVisual(window.gobj()); }
 
 }  // namespace onebook::platform

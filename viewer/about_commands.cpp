@@ -8,7 +8,7 @@
 namespace onebook::viewer {
 
 void TBB1::CreateAboutWindow() {
-  if (!BB2_) BB2_ = std::make_unique<about::TBB2>(*this);
+  if (!BB2_) BB2_ = std::make_unique<about::TBB2>(gobj());
 }
 
 void TBB1::SpeedButton8Click() {

@@ -26,9 +26,9 @@ void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
 
 void TBB1::webbrowser1DocumentComplete(const std::string&) {
   ActivateBrowser();
-  if (SearchPanel.get_visible() && Panel2.get_visible()) SearchPanel.SearchTree.grab_focus();
+  if (gtk_widget_get_visible(SearchPanel.Widget()) && Panel2.get_visible()) gtk_widget_grab_focus(SearchPanel.SearchTree);
   // Not after the first page: the reader starts in the page.
-  if (FirstPageLoaded && ContentsPanelShown()) TocPanel.TOCtree.grab_focus();
+  if (FirstPageLoaded && ContentsPanelShown()) gtk_widget_grab_focus(TocPanel.TOCtree.Widget());
   FirstPageLoaded = true;
 }
 

@@ -26,20 +26,20 @@ void TBB1::BuildLeftArea() {
   SearchPanel.OnError = [this](const std::string& message) { ShowMessage(message); };
   // The hits' marks last while the search panel shows. The web view goes
   // before the panels when the window is destroyed.
-  SearchPanel.signal_hide().connect([this] {
+  Glib::wrap(SearchPanel.Widget())->signal_hide().connect([this] {
     if (browser_) browser_->HideHits();
   });
 
   // Both panels start hidden, and stay out of the window's show_all(): the
   // controls are made ready here and each panel shows when asked for.
-  for (Gtk::Widget* panel : {static_cast<Gtk::Widget*>(&TocPanel), static_cast<Gtk::Widget*>(&SearchPanel)}) {
+  for (Gtk::Widget* panel : {Glib::wrap(TocPanel.Widget()), Glib::wrap(SearchPanel.Widget())}) {
     panel->show_all();
     panel->hide();
     panel->set_no_show_all(true);
   }
   Panel2.set_border_width(2);
-  Panel2.pack_start(TocPanel, Gtk::PACK_EXPAND_WIDGET);
-  Panel2.pack_start(SearchPanel, Gtk::PACK_EXPAND_WIDGET);
+  Panel2.pack_start(*Glib::wrap(TocPanel.Widget()), Gtk::PACK_EXPAND_WIDGET);
+  Panel2.pack_start(*Glib::wrap(SearchPanel.Widget()), Gtk::PACK_EXPAND_WIDGET);
 }
 
 void TBB1::SetSearchCaptions() {
@@ -59,22 +59,22 @@ void TBB1::extract_olista() {
   if (!bytes || TocPanel.TOCtree.Items().too_large()) ShowMessage(contents::ContentsTooLargeMessage());
 }
 
-void TBB1::ShowInLeftArea(Gtk::Widget& panel) {
-  Gtk::Widget& other = &panel == &TocPanel ? static_cast<Gtk::Widget&>(SearchPanel) : TocPanel;
-  panel.show();
-  other.hide();
+void TBB1::ShowInLeftArea(GtkWidget* panel) {
+  GtkWidget* other = panel == TocPanel.Widget() ? SearchPanel.Widget() : TocPanel.Widget();
+  gtk_widget_show(panel);
+  gtk_widget_hide(other);
   // The splitter's handle shows with the area it separates.
   Panel2.show();
 }
 
-void TBB1::SpeedButton12Click() { ShowInLeftArea(TocPanel); }
+void TBB1::SpeedButton12Click() { ShowInLeftArea(TocPanel.Widget()); }
 
-void TBB1::SpeedButton6Click() { ShowInLeftArea(SearchPanel); }
+void TBB1::SpeedButton6Click() { ShowInLeftArea(SearchPanel.Widget()); }
 
 void TBB1::SpeedButton10Click() {
   Panel2.hide();
-  TocPanel.hide();
-  SearchPanel.hide();
+  gtk_widget_hide(TocPanel.Widget());
+  gtk_widget_hide(SearchPanel.Widget());
 }
 
 bool TBB1::ContentsPanelShown() const { return TocPanel.Shown(); }

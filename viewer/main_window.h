@@ -158,7 +158,7 @@ class TBB1 : public Gtk::Window {
   void extract_olista();  // fills the contents tree from the book's contents entry
   // Shows `panel` (TocPanel or SearchPanel) in the left area and hides the
   // other one.
-  void ShowInLeftArea(Gtk::Widget& panel);
+  void ShowInLeftArea(GtkWidget* panel);
 
   // The page sequence in contents order.
   void listaNext();

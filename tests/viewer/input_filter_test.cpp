@@ -32,9 +32,9 @@ struct FilterCase {
   Gtk::Entry search_box;  // stands for any other field of the window
 
   explicit FilterCase(const archive::BookImage& book) : open(book), view(open.window.WebBrowser1().widget()) {
-    open.window.SearchPanel.pack_start(search_box, Gtk::PACK_SHRINK);
+    gtk_box_pack_start(GTK_BOX(open.window.SearchPanel.Widget()), GTK_WIDGET(search_box.gobj()), FALSE, FALSE, 0);
     search_box.show();
-    open.window.ShowInLeftArea(open.window.SearchPanel);
+    open.window.ShowInLeftArea(open.window.SearchPanel.Widget());
   }
   std::string Seen() { return open.Script("seen.join(' ')"); }
   // What the page has seen, in order of the names, once every one of

@@ -142,10 +142,10 @@ TEST(Toolbar, EveryButtonSaysWhatItDoesAlsoWithoutACaption) {
     EXPECT_FALSE(button->get_tooltip_text().empty());
     EXPECT_FALSE(std::string(button->get_accessible()->get_name()).empty());
   }
-  EXPECT_EQ(contents.window.TocPanel.SpeedButton11.get_accessible()->get_name(), "Close");
+  EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(contents.window.TocPanel.SpeedButton11)), "Close");
   // The search panel's button takes the Search button's caption; here there
   // is none, and it says what it does in its own words.
-  EXPECT_EQ(contents.window.SearchPanel.Button1.get_label(), "Search all pages");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(contents.window.SearchPanel.Button1)), "Search all pages");
 
   // What Back and Next do follows the book's options.
   ShownWindow history(BookWith(Options({{1, '1'}, {20, '0'}}), ""));
@@ -390,13 +390,16 @@ TEST(AboutBox, ShowsTheBooksInformationModallyWithItsTexts) {
     struct Seen {
       bool visible = false, modal = false, focused = false, label_sensitive = true;
       std::string title, close, memo;
-      Gtk::Window* parent = nullptr;
+      GtkWindow* parent = nullptr;
     } seen;
     Glib::signal_timeout().connect_once(
         [&] {
-          seen = {box.get_visible(), box.get_modal(), box.Button1.has_focus(), box.Label1.get_sensitive(),
-                  box.get_title(), box.Button1.get_label(), box.MemoText(), box.get_transient_for()};
-          box.Button1.clicked();
+          GtkWindow* shown_box = GTK_WINDOW(box.Widget());
+          seen = {bool(gtk_widget_get_visible(box.Widget())), bool(gtk_window_get_modal(shown_box)),
+                  bool(gtk_widget_has_focus(box.Button1)), bool(gtk_widget_get_sensitive(box.Label1)),
+                  gtk_window_get_title(shown_box), gtk_button_get_label(GTK_BUTTON(box.Button1)), box.MemoText(),
+                  gtk_window_get_transient_for(shown_box)};
+          gtk_button_clicked(GTK_BUTTON(box.Button1));
         },
         200);
     shown.window.SpeedButton8.clicked();  // returns when the box is closed
@@ -404,11 +407,11 @@ TEST(AboutBox, ShowsTheBooksInformationModallyWithItsTexts) {
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.focused);
     EXPECT_FALSE(seen.label_sensitive);
-    EXPECT_EQ(seen.parent, &shown.window);
+    EXPECT_EQ(seen.parent, shown.window.gobj());
     EXPECT_EQ(seen.title, c.caption);
     EXPECT_EQ(seen.close, c.close);
     EXPECT_EQ(seen.memo, c.memo);
-    EXPECT_FALSE(box.get_visible());
+    EXPECT_FALSE(gtk_widget_get_visible(box.Widget()));
   }
 }
 
