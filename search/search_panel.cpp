@@ -77,7 +77,8 @@ gpointer ConnectPrimaryClick(GtkWidget* tree, void (*clicked)(SearchPanel&), Sea
   gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
   gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
   g_object_set_data(G_OBJECT(click), "onebook-clicked", reinterpret_cast<gpointer>(clicked));
-  g_signal_connect(click, "released", G_CALLBACK(+[](GtkGestureClick* gesture, int, double, double, gpointer data) {
+  // Pressed, not released: the list claims the click and the release with it.
+  g_signal_connect(click, "pressed", G_CALLBACK(+[](GtkGestureClick* gesture, int, double, double, gpointer data) {
                      reinterpret_cast<void (*)(SearchPanel&)>(g_object_get_data(G_OBJECT(gesture), "onebook-clicked"))(
                          Panel(data));
                    }),
