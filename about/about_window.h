@@ -2,16 +2,24 @@
 // text in a small modal window over the main window.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/gobject_handle.h"
+
 namespace onebook::about {
 
-class TBB2 : public Gtk::Dialog {
+class TBB2 {
  public:
-  explicit TBB2(Gtk::Window& main_window);
+  explicit TBB2(GtkWindow* main_window);
+  ~TBB2();
+  TBB2(const TBB2&) = delete;
+  TBB2& operator=(const TBB2&) = delete;
+
+  // The box's own window.
+  GtkWidget* Widget() const { return window_.get(); }
 
   // Fills the box: window caption, the Close button's caption and the memo's
   // lines, all UTF-8.
@@ -23,16 +31,16 @@ class TBB2 : public Gtk::Dialog {
   // The memo's whole text, one line after another.
   std::string MemoText() const;
 
-  Gtk::TextView aboutms;
-  Gtk::Button Button1;
-  Gtk::Label Label1;
-
  private:
-  Gtk::Fixed client_;
-  Gtk::ScrolledWindow memo_frame_;
-  Gtk::Separator Bevel1{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Separator Bevel8{Gtk::ORIENTATION_HORIZONTAL};
-  Glib::RefPtr<Gtk::CssProvider> compact_ = Gtk::CssProvider::create();
+  platform::GObjectHandle<GtkWidget> window_;
+  platform::GObjectHandle<GtkCssProvider> compact_;
+  GMainLoop* modal_loop_ = nullptr;  // runs while ShowModal() waits
+
+ public:
+  // The box's parts, held by its window.
+  GtkWidget* aboutms;  // the memo, a GtkTextView
+  GtkWidget* Button1;
+  GtkWidget* Label1;
 };
 
 }  // namespace onebook::about

@@ -5,69 +5,60 @@
 // large contents, tens of thousands of nodes side by side, would take time
 // quadratic in its size to show.
 //
-// Two columns: the caption as the view shows it, and the node itself. The
-// nodes must not change while a view shows the model; whoever changes them
-// detaches the model first (or reports an appended row, RowAppended), and
-// Invalidate() then makes every row handed out before unusable.
+// One column: the caption as the view shows it. A row's iterator carries
+// its node. The nodes must not change while a view shows the model;
+// whoever changes them detaches the model first (or reports an appended
+// row, RowAppended), and Invalidate() then makes every row handed out
+// before unusable.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <functional>
+#include <memory>
 #include <string>
-#include <string_view>
 
 #include "contents/contents_tree.h"
+#include "platform/gobject_handle.h"
 
 namespace onebook::contents {
 
-// The interface comes first among the bases: so it is added to the custom
-// type as the type is made, before its first object exists.
-class ContentsModel : public Gtk::TreeModel, public Glib::Object {
+struct TreePathFree {
+  void operator()(GtkTreePath* path) const { gtk_tree_path_free(path); }
+};
+using TreePath = std::unique_ptr<GtkTreePath, TreePathFree>;
+
+class ContentsModel {
  public:
-  struct Columns : Gtk::TreeModel::ColumnRecord {
-    Columns() { add(caption); }
-    Gtk::TreeModelColumn<Glib::ustring> caption;
-  };
+  static constexpr int kCaptionColumn = 0;
 
   // `caption_to_display` turns a stored caption into the UTF-8 text shown.
-  static Glib::RefPtr<ContentsModel> create(const ContentsTree& tree,
-                                            std::function<Glib::ustring(const std::string&)> caption_to_display);
+  ContentsModel(const ContentsTree& tree, std::function<std::string(const std::string&)> caption_to_display);
+  // A view still holding the model afterwards sees it empty.
+  ~ContentsModel();
+  ContentsModel(const ContentsModel&) = delete;
+  ContentsModel& operator=(const ContentsModel&) = delete;
 
-  const Columns& columns() const { return columns_; }
+  GtkTreeModel* Model() const { return model_.get(); }
   // The node of a row of this model; null for an invalid row.
-  const ContentsNode* NodeOf(const Gtk::TreeModel::iterator& row) const;
-  Gtk::TreeModel::Path PathOf(const ContentsNode& node) const;
+  const ContentsNode* NodeOf(const GtkTreeIter* row) const;
+  TreePath PathOf(const ContentsNode& node) const;
   // Tells the views that `node`, the last of its siblings, is new.
   void RowAppended(const ContentsNode& node);
   // Every row handed out so far becomes invalid.
   void Invalidate() { ++stamp_; }
 
- protected:
-  Gtk::TreeModelFlags get_flags_vfunc() const override;
-  int get_n_columns_vfunc() const override;
-  GType get_column_type_vfunc(int index) const override;
-  bool iter_next_vfunc(const iterator& iter, iterator& iter_next) const override;
-  bool get_iter_vfunc(const Path& path, iterator& iter) const override;
-  bool iter_children_vfunc(const iterator& parent, iterator& iter) const override;
-  bool iter_parent_vfunc(const iterator& child, iterator& iter) const override;
-  bool iter_nth_child_vfunc(const iterator& parent, int n, iterator& iter) const override;
-  bool iter_nth_root_child_vfunc(int n, iterator& iter) const override;
-  bool iter_has_child_vfunc(const iterator& iter) const override;
-  int iter_n_children_vfunc(const iterator& iter) const override;
-  int iter_n_root_children_vfunc() const override;
-  Path get_path_vfunc(const iterator& iter) const override;
-  void get_value_vfunc(const iterator& iter, int column, Glib::ValueBase& value) const override;
-
- private:
-  ContentsModel(const ContentsTree& tree, std::function<Glib::ustring(const std::string&)> caption_to_display);
+  // What the model's type asks of it.
   using Siblings = std::vector<std::unique_ptr<ContentsNode>>;
   // Points `iter` at the node `index` of `siblings`; false when there is none.
-  bool Point(const Siblings& siblings, size_t index, iterator& iter) const;
+  bool Point(const Siblings& siblings, size_t index, GtkTreeIter* iter) const;
+  const ContentsTree& tree() const { return tree_; }
+  std::string Caption(const ContentsNode& node) const { return caption_to_display_(node.caption); }
 
+ private:
   const ContentsTree& tree_;
-  std::function<Glib::ustring(const std::string&)> caption_to_display_;
-  Columns columns_;
+  std::function<std::string(const std::string&)> caption_to_display_;
+  platform::GObjectHandle<GtkTreeModel> model_;
   int stamp_ = 1;
 };
 

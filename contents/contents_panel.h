@@ -4,19 +4,26 @@
 // when it shows.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "contents/toc_tree_view.h"
+#include "platform/gobject_handle.h"
 
 namespace onebook::contents {
 
-class ContentsPanel : public Gtk::Box {
+class ContentsPanel {
  public:
   ContentsPanel();
+  ~ContentsPanel();
+  ContentsPanel(const ContentsPanel&) = delete;
+  ContentsPanel& operator=(const ContentsPanel&) = delete;
+
+  // The panel's box, for the window to place.
+  GtkWidget* Widget() const { return box_.get(); }
 
   // What the panel tells its window.
   // The "X" button: the window hides its left area.
@@ -35,13 +42,15 @@ class ContentsPanel : public Gtk::Box {
   // The panel and the area holding it are both visible.
   bool Shown() const;
 
-  Gtk::Label TocLabel;
-  Gtk::Button SpeedButton11;  // "X"
-  Gtk::Separator Bevel4{Gtk::ORIENTATION_HORIZONTAL};
-  TTreeViewEx TOCtree;
-
  private:
-  Gtk::ScrolledWindow scroller_;
+  platform::GObjectHandle<GtkWidget> box_;
+
+ public:
+  // The panel's parts, held by its box.
+  GtkWidget* TocLabel;
+  GtkWidget* SpeedButton11;  // "X"
+  GtkWidget* Bevel4;
+  TTreeViewEx TOCtree;
 };
 
 }  // namespace onebook::contents

@@ -5,7 +5,7 @@
 // plain function objects, set by the window that owns the view.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <cstdint>
 #include <functional>
@@ -16,16 +16,20 @@
 
 #include "contents/contents_model.h"
 #include "contents/contents_tree.h"
+#include "platform/gobject_handle.h"
 
 namespace onebook::contents {
 
-class TTreeViewEx : public Gtk::TreeView {
+class TTreeViewEx {
  public:
   TTreeViewEx();
-  // The view lets go of the model before the nodes it reads go.
-  ~TTreeViewEx() override;
+  // The view lets go of the model, and of this object, before the nodes go.
+  ~TTreeViewEx();
   TTreeViewEx(const TTreeViewEx&) = delete;
   TTreeViewEx& operator=(const TTreeViewEx&) = delete;
+
+  // The GtkTreeView, for the panel to place.
+  GtkWidget* Widget() const { return view_.get(); }
 
   // Asks the owner for the size of a node's data block. Kept for owners
   // that answer it; the loader takes every block's size from the stream
@@ -54,6 +58,7 @@ class TTreeViewEx : public Gtk::TreeView {
   const ContentsNode& AppendTopLevel(std::string caption, std::optional<std::string> data = std::nullopt);
 
   const ContentsTree& Items() const { return nodes_; }
+  GtkTreeModel* Model() const { return model_.Model(); }
   const ContentsNode* Selected() const;
   // Selects `node` (null: clears the selection), expanding its ancestors
   // so that it can be seen. Selecting the node already selected changes
@@ -63,30 +68,23 @@ class TTreeViewEx : public Gtk::TreeView {
   void SetExpanded(const ContentsNode& node, bool expanded);
 
   // The picture list; a view without one shows no pictures.
-  void SetImages(std::vector<Glib::RefPtr<Gdk::Pixbuf>> images);
-  const std::vector<Glib::RefPtr<Gdk::Pixbuf>>& Images() const { return images_; }
+  void SetImages(std::vector<platform::GObjectHandle<GdkPixbuf>> images);
+  const std::vector<platform::GObjectHandle<GdkPixbuf>>& Images() const { return images_; }
   // The picture the view would draw for `node` now (null: none).
-  Glib::RefPtr<Gdk::Pixbuf> DrawnPicture(const ContentsNode& node);
-
- protected:
-  // GTK selects the first row when a tree without a cursor takes the focus;
-  // here taking the focus never selects, since selecting opens a page.
-  void on_grab_focus() override;
-  bool on_focus(Gtk::DirectionType direction) override;
+  GdkPixbuf* DrawnPicture(const ContentsNode& node);
 
  private:
-  void SetPictureOfRow(Gtk::CellRenderer* renderer, const Gtk::TreeModel::iterator& row);
-  Glib::ustring DisplayCaption(const std::string& caption) const;
+  GtkTreeView* view() const { return GTK_TREE_VIEW(view_.get()); }
+  void SetPictureOfRow(GtkCellRenderer* renderer, GtkTreeIter* row);
+  std::string DisplayCaption(const std::string& caption) const;
   // Runs `change` on the nodes with the model detached from the view.
   void ChangeNodes(const std::function<void()>& change);
 
   ContentsTree nodes_;
-  Glib::RefPtr<ContentsModel> model_;
-  Gtk::TreeViewColumn column_;
-  Gtk::CellRendererPixbuf picture_renderer_;
-  Gtk::CellRendererText caption_renderer_;
-  std::vector<Glib::RefPtr<Gdk::Pixbuf>> images_;
-  bool taking_focus_ = false;
+  ContentsModel model_;
+  platform::GObjectHandle<GtkWidget> view_;
+  GtkCellRenderer* picture_renderer_ = nullptr;  // owned by the view's column
+  std::vector<platform::GObjectHandle<GdkPixbuf>> images_;
 };
 
 }  // namespace onebook::contents

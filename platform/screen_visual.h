@@ -22,11 +22,4 @@ namespace onebook::platform {
 // visual of its own for a window.
 void UseScreenVisual(GtkWidget* window);
 
-// For windows still made with the C++ bindings (they pass their gobj()).
-template <typename Window>
-  requires requires(Window& window) { window.gobj(); }
-void UseScreenVisual(Window& window) {
-  UseScreenVisual(GTK_WIDGET(window.gobj()));
-}
-
 }  // namespace onebook::platform

@@ -5,16 +5,20 @@
 
 #include "archive/book_image.h"
 #include "archive/zlib_codec.h"
+#include "platform/widget_compat.h"
 #include "search/hit_context.h"
 #include "text/ascii.h"
 
 namespace onebook::search {
 namespace {
 
-void SetBoldCaption(Gtk::Button& button, const std::string& caption) {
-  button.set_label(caption);
-  if (auto* label = dynamic_cast<Gtk::Label*>(button.get_child()))
-    label->set_markup("<b>" + Glib::Markup::escape_text(caption) + "</b>");
+using platform::EscapeMarkup;
+
+void SetBoldCaption(GtkWidget* button, const std::string& caption) {
+  gtk_button_set_label(GTK_BUTTON(button), caption.c_str());
+  GtkWidget* label = platform::ButtonChild(button);
+  if (label != nullptr && GTK_IS_LABEL(label))
+    gtk_label_set_markup(GTK_LABEL(label), ("<b>" + EscapeMarkup(caption) + "</b>").c_str());
 }
 
 constexpr const char* kSearchAllPages = "Search all pages";
@@ -25,8 +29,7 @@ constexpr const char* kSearchAllPages = "Search all pages";
 constexpr int kEventsPerEntry = 64;
 
 void HandlePendingEvents() {
-  auto context = Glib::MainContext::get_default();
-  for (int handled = 0; handled < kEventsPerEntry && context->iteration(false); ++handled) {
+  for (int handled = 0; handled < kEventsPerEntry && g_main_context_iteration(nullptr, FALSE); ++handled) {
   }
 }
 
@@ -46,152 +49,250 @@ class AtScopeExit {
   Action action_;
 };
 
-void SetWindowCursor(Gtk::Window& window, std::optional<Gdk::CursorType> cursor) {
-  Glib::RefPtr<Gdk::Window> gdk_window = window.get_window();
-  if (!gdk_window) return;
-  if (cursor)
-    gdk_window->set_cursor(Gdk::Cursor::create(window.get_display(), *cursor));
-  else
-    gdk_window->set_cursor();
+// The query in the pages' code page. A query that code page cannot express
+// stays UTF-8: it can still match pages stored as UTF-8.
+std::string InCodePage(const std::string& typed, const std::string& code_page) {
+  if (code_page == "UTF-8") return typed;
+  gsize written = 0;
+  gchar* converted =
+      g_convert(typed.data(), static_cast<gssize>(typed.size()), code_page.c_str(), "UTF-8", nullptr, &written, nullptr);
+  if (converted == nullptr) return typed;
+  std::string result(converted, written);
+  g_free(converted);
+  return result;
+}
+
+template <typename Handler>
+void Connect(gpointer instance, const char* signal, gpointer panel, Handler handler) {
+  g_signal_connect(instance, signal, G_CALLBACK(+handler), panel);
+}
+
+SearchPanel& Panel(gpointer panel) { return *static_cast<SearchPanel*>(panel); }
+
+// Calls `clicked` with `panel` on each primary-button click on `tree`,
+// before the tree acts on it; returns the object that emits the click.
+gpointer ConnectPrimaryClick(GtkWidget* tree, void (*clicked)(SearchPanel&), SearchPanel* panel) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  GtkGesture* click = gtk_gesture_click_new();
+  gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(click), GDK_BUTTON_PRIMARY);
+  gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(click), GTK_PHASE_CAPTURE);
+  g_object_set_data(G_OBJECT(click), "onebook-clicked", reinterpret_cast<gpointer>(clicked));
+  // Pressed, not released: the list claims the click and the release with it.
+  g_signal_connect(click, "pressed", G_CALLBACK(+[](GtkGestureClick* gesture, int, double, double, gpointer data) {
+                     reinterpret_cast<void (*)(SearchPanel&)>(g_object_get_data(G_OBJECT(gesture), "onebook-clicked"))(
+                         Panel(data));
+                   }),
+                   panel);
+  gtk_widget_add_controller(tree, GTK_EVENT_CONTROLLER(click));
+  return click;
+#else
+  g_object_set_data(G_OBJECT(tree), "onebook-clicked", reinterpret_cast<gpointer>(clicked));
+  g_signal_connect(tree, "button-release-event",
+                   G_CALLBACK(+[](GtkWidget* widget, GdkEventButton* event, gpointer data) -> gboolean {
+                     if (event->button == GDK_BUTTON_PRIMARY)
+                       reinterpret_cast<void (*)(SearchPanel&)>(g_object_get_data(G_OBJECT(widget), "onebook-clicked"))(
+                           Panel(data));
+                     return FALSE;
+                   }),
+                   panel);
+  return tree;
+#endif
+}
+
+// The path of the result under (x, y), or of the cursor's row for a
+// keyboard tooltip; null where there is none.
+GtkTreePath* TooltipPath(GtkTreeView* tree, gint x, gint y, gboolean keyboard_tooltip) {
+  GtkTreePath* path = nullptr;
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (!gtk_tree_view_get_tooltip_context(tree, x, y, keyboard_tooltip, nullptr, &path, nullptr)) return nullptr;
+#else
+  if (!gtk_tree_view_get_tooltip_context(tree, &x, &y, keyboard_tooltip, nullptr, &path, nullptr)) return nullptr;
+#endif
+  return path;
 }
 
 }  // namespace
 
-SearchPanel::SearchPanel(const archive::BookImage& book) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 4), book_(book) {
-  SearchLabel.set_markup("<b>Search</b>");
-  SpeedButton10.set_relief(Gtk::RELIEF_NONE);
-  SpeedButton10.set_focus_on_click(false);
+SearchPanel::SearchPanel(const archive::BookImage& book)
+    : box_(platform::SinkWidget<GtkWidget>(gtk_box_new(GTK_ORIENTATION_VERTICAL, 4))),
+      title_row(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)),
+      SearchLabel(gtk_label_new(nullptr)),
+      SpeedButton10(gtk_button_new()),
+      Bevel3(gtk_separator_new(GTK_ORIENTATION_HORIZONTAL)),
+      Label4(gtk_label_new(nullptr)),
+      Button2(gtk_button_new()),
+      Bevel1(gtk_separator_new(GTK_ORIENTATION_HORIZONTAL)),
+      Label1(gtk_label_new(nullptr)),
+      Edit1(gtk_entry_new()),
+      Button1(gtk_button_new()),
+      Bevel2(gtk_separator_new(GTK_ORIENTATION_HORIZONTAL)),
+      Label2(gtk_label_new(nullptr)),
+      SearchTree(gtk_tree_view_new()),
+      results_scroller(platform::NewScrolledWindow(SearchTree, true)),
+      Panel4(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)),
+      Label3(gtk_label_new(nullptr)),
+      results_(platform::GObjectHandle<GtkListStore>::Adopt(gtk_list_store_new(kColumnCount, G_TYPE_STRING, G_TYPE_STRING))),
+      book_(book) {
+  gtk_label_set_markup(GTK_LABEL(SearchLabel), "<b>Search</b>");
+  platform::MakeFlat(SpeedButton10);
+  gtk_widget_set_focus_on_click(SpeedButton10, FALSE);
   SetBoldCaption(SpeedButton10, "X");
-  title_row.pack_start(SearchLabel, Gtk::PACK_SHRINK);
-  title_row.pack_end(SpeedButton10, Gtk::PACK_SHRINK);
-  for (Gtk::Label* label : {&SearchLabel, &Label4, &Label1, &Label2, &Label3}) label->set_halign(Gtk::ALIGN_START);
-  Button2.set_halign(Gtk::ALIGN_START);
-  Button1.set_halign(Gtk::ALIGN_END);
+  gtk_widget_set_hexpand(SearchLabel, TRUE);
+  platform::AppendToBox(title_row, SearchLabel);
+  platform::AppendToBox(title_row, SpeedButton10);
+  for (GtkWidget* label : {SearchLabel, Label4, Label1, Label2, Label3}) gtk_widget_set_halign(label, GTK_ALIGN_START);
+  gtk_widget_set_halign(Button2, GTK_ALIGN_START);
+  gtk_widget_set_halign(Button1, GTK_ALIGN_END);
 
-  results_ = Gtk::ListStore::create(columns_);
-  SearchTree.set_model(results_);
-  SearchTree.append_column("", columns_.caption);
-  SearchTree.set_headers_visible(false);
-  SearchTree.set_enable_tree_lines(false);
-  SearchTree.set_show_expanders(false);
+  GtkTreeView* tree = GTK_TREE_VIEW(SearchTree);
+  gtk_tree_view_set_model(tree, GTK_TREE_MODEL(results_.get()));
+  gtk_tree_view_insert_column_with_attributes(tree, -1, "", gtk_cell_renderer_text_new(), "text", kCaptionColumn,
+                                              nullptr);
+  gtk_tree_view_set_headers_visible(tree, FALSE);
+  gtk_tree_view_set_enable_tree_lines(tree, FALSE);
+  gtk_tree_view_set_show_expanders(tree, FALSE);
   // Typing in the list would open GTK's search pop-up over the results.
-  SearchTree.set_enable_search(false);
-  SearchTree.get_selection()->set_mode(Gtk::SELECTION_SINGLE);
+  gtk_tree_view_set_enable_search(tree, FALSE);
+  gtk_tree_selection_set_mode(gtk_tree_view_get_selection(tree), GTK_SELECTION_SINGLE);
   // Each result tells, on hovering, what its page says where the query stands.
-  SearchTree.set_has_tooltip(true);
-  SearchTree.signal_query_tooltip().connect(sigc::mem_fun(*this, &SearchPanel::OnResultTooltip));
-  results_scroller.set_policy(Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-  results_scroller.set_shadow_type(Gtk::SHADOW_IN);
-  results_scroller.add(SearchTree);
+  gtk_widget_set_has_tooltip(SearchTree, TRUE);
+  gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(results_scroller), GTK_POLICY_AUTOMATIC, GTK_POLICY_AUTOMATIC);
+  gtk_widget_set_vexpand(results_scroller, TRUE);
 
-  Label3.set_margin_start(8);
-  Panel4.set_size_request(-1, 18);
-  Panel4.pack_start(Label3, Gtk::PACK_SHRINK);
+  gtk_widget_set_margin_start(Label3, 8);
+  gtk_widget_set_size_request(Panel4, -1, 18);
+  platform::AppendToBox(Panel4, Label3);
 
-  set_border_width(4);
-  pack_start(title_row, Gtk::PACK_SHRINK);
-  for (Gtk::Widget* control : std::initializer_list<Gtk::Widget*>{
-           &Bevel3, &Label4, &Button2, &Bevel1, &Label1, &Edit1, &Button1, &Bevel2, &Label2})
-    pack_start(*control, Gtk::PACK_SHRINK);
-  pack_start(results_scroller, Gtk::PACK_EXPAND_WIDGET);
-  pack_start(Panel4, Gtk::PACK_SHRINK);
+  platform::SetMargins(Widget(), 4);
+  for (GtkWidget* control : {title_row, Bevel3, Label4, Button2, Bevel1, Label1, Edit1, Button1, Bevel2, Label2,
+                             results_scroller, Panel4})
+    platform::AppendToBox(Widget(), control);
   ConnectHandlers();
 }
 
+SearchPanel::~SearchPanel() {
+  // The box may outlive the panel in its window: it calls back no more.
+  if (click_source_ != 0) g_source_remove(click_source_);
+  for (gpointer control : {gpointer(SpeedButton10), gpointer(Button2), gpointer(Button1), gpointer(Edit1),
+                           gpointer(SearchTree), click_emitter_})
+    g_signal_handlers_disconnect_by_data(control, this);
+}
+
 void SearchPanel::SetCaptions(const std::array<std::string, kTextCount>& texts,
-                                 const std::string& search_caption) {
-  Label4.set_text(texts[0]);
-  Button2.set_label(texts[1]);
-  Label1.set_text(texts[2]);
+                              const std::string& search_caption) {
+  gtk_label_set_text(GTK_LABEL(Label4), texts[0].c_str());
+  gtk_button_set_label(GTK_BUTTON(Button2), texts[1].c_str());
+  gtk_label_set_text(GTK_LABEL(Label1), texts[2].c_str());
   // The caption is the toolbar's, which a book may leave empty (every book
   // made from an EPUB or an HTML Help project does): the panel's own button
   // still says what it does.
   const bool captioned = !text::TrimControlAndBlank(search_caption).empty();
-  Button1.set_label(captioned ? search_caption : kSearchAllPages);
-  Label2.set_text(texts[3]);
-  SpeedButton10.set_tooltip_text(texts[4]);
+  gtk_button_set_label(GTK_BUTTON(Button1), captioned ? search_caption.c_str() : kSearchAllPages);
+  gtk_label_set_text(GTK_LABEL(Label2), texts[3].c_str());
+  gtk_widget_set_tooltip_text(SpeedButton10, texts[4].c_str());
   // Read out as what it does, not as its "X".
-  SpeedButton10.get_accessible()->set_name(texts[4]);
+  platform::SetAccessibleName(SpeedButton10, texts[4]);
 }
 
 void SearchPanel::ClearResults() {
   ResultNames.clear();
-  results_->clear();
+  gtk_list_store_clear(results_.get());
 }
 
 void SearchPanel::AppendResult(const std::string& caption, const std::string& name) {
-  (*results_->append())[columns_.caption] = caption;
+  gtk_list_store_insert_with_values(results_.get(), nullptr, -1, kCaptionColumn, caption.c_str(), -1);
   ResultNames.push_back(name);
 }
 
-Glib::ustring SearchPanel::ResultTooltip(int row) {
+std::string SearchPanel::ResultTooltip(int row) {
   if (row < 0 || static_cast<std::size_t>(row) >= ResultNames.size()) return {};
-  Gtk::TreeModel::Row result = results_->children()[static_cast<unsigned>(row)];
-  Glib::ustring tooltip = result[columns_.tooltip];
+  GtkTreeModel* model = GTK_TREE_MODEL(results_.get());
+  GtkTreeIter result;
+  if (!gtk_tree_model_iter_nth_child(model, &result, nullptr, row)) return {};
+  gchar* caption = nullptr;
+  gchar* kept = nullptr;
+  gtk_tree_model_get(model, &result, kCaptionColumn, &caption, kTooltipColumn, &kept, -1);
+  std::string tooltip = kept != nullptr ? kept : "";
+  std::string shown_caption = caption != nullptr ? caption : "";
+  g_free(caption);
+  g_free(kept);
   if (!tooltip.empty()) return tooltip;
   const std::string& name = ResultNames[static_cast<std::size_t>(row)];
-  tooltip = "<b>" + Glib::Markup::escape_text(result[columns_.caption]) + "</b>";
+  tooltip = "<b>" + EscapeMarkup(shown_caption) + "</b>";
   try {
     std::string page = encoding_.ToDisplay(book_.FindEntry(name));
     HitContext context = TextAroundFirstHit(ReadableText(page, name), results_query_);
     if (!context.before.empty() || !context.hit.empty() || !context.after.empty()) {
-      tooltip += "\n" + Glib::Markup::escape_text(context.before);
+      tooltip += "\n" + EscapeMarkup(context.before);
       // The page marks its hits in the same colours.
       if (!context.hit.empty())
-        tooltip += "<span background=\"#ffff00\" foreground=\"#000000\">" + Glib::Markup::escape_text(context.hit) +
-                   "</span>";
-      tooltip += Glib::Markup::escape_text(context.after);
+        tooltip += "<span background=\"#ffff00\" foreground=\"#000000\">" + EscapeMarkup(context.hit) + "</span>";
+      tooltip += EscapeMarkup(context.after);
     }
   } catch (const archive::EZDecompressionError&) {
     // A page that cannot be inflated has no words to show; its caption
     // stands alone, and opening it reports the damage.
   }
-  result[columns_.tooltip] = tooltip;
+  gtk_list_store_set(results_.get(), &result, kTooltipColumn, tooltip.c_str(), -1);
   return tooltip;
 }
 
-bool SearchPanel::OnResultTooltip(int x, int y, bool keyboard_tooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip) {
-  Gtk::TreeModel::Path path;
-  if (!SearchTree.get_tooltip_context_path(x, y, keyboard_tooltip, path) || path.empty()) return false;
-  Glib::ustring markup = ResultTooltip(path[0]);
-  if (markup.empty()) return false;
-  tooltip->set_markup(markup);
-  SearchTree.set_tooltip_row(tooltip, path);
-  return true;
+gboolean SearchPanel::OnResultTooltip(GtkWidget* tree, gint x, gint y, gboolean keyboard_tooltip,
+                                      GtkTooltip* tooltip, gpointer panel) {
+  GtkTreePath* path = TooltipPath(GTK_TREE_VIEW(tree), x, y, keyboard_tooltip);
+  if (path == nullptr) return FALSE;
+  int depth = 0;
+  const gint* indices = gtk_tree_path_get_indices_with_depth(path, &depth);
+  std::string markup = depth > 0 ? Panel(panel).ResultTooltip(indices[0]) : std::string();
+  if (!markup.empty()) {
+    gtk_tooltip_set_markup(tooltip, markup.c_str());
+    gtk_tree_view_set_tooltip_row(GTK_TREE_VIEW(tree), tooltip, path);
+  }
+  gtk_tree_path_free(path);
+  return !markup.empty();
 }
 
-int SearchPanel::SelectedIndex() {
-  Gtk::TreeModel::iterator selected = SearchTree.get_selection()->get_selected();
-  if (!selected) return -1;
-  Gtk::TreeModel::Path path = results_->get_path(selected);
-  return path.empty() ? -1 : path[0];
+int SearchPanel::SelectedIndex() const {
+  GtkTreeModel* model = nullptr;
+  GtkTreeIter selected;
+  if (!gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(SearchTree)), &model, &selected))
+    return -1;
+  GtkTreePath* path = gtk_tree_model_get_path(model, &selected);
+  int depth = 0;
+  const gint* indices = gtk_tree_path_get_indices_with_depth(path, &depth);
+  int index = depth > 0 ? indices[0] : -1;
+  gtk_tree_path_free(path);
+  return index;
 }
 
 void SearchPanel::ConnectHandlers() {
-  SpeedButton10.signal_clicked().connect([this] {
-    if (OnClose) OnClose();
+  Connect(SpeedButton10, "clicked", this, [](GtkButton*, gpointer panel) {
+    if (Panel(panel).OnClose) Panel(panel).OnClose();
   });
-  Button2.signal_clicked().connect([this] { Button2Click(); });
-  Button1.signal_clicked().connect([this] { Button1Click(); });
-  Edit1.signal_key_press_event().connect(
-      [this](GdkEventKey* event) {
-        if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter &&
-            event->keyval != GDK_KEY_ISO_Enter)
-          return false;
-        char key = '\r';
-        Edit1KeyPress(key);
-        return key == 0;  // consumed: the entry neither activates nor beeps
-      },
-      false);
+  Connect(Button2, "clicked", this, [](GtkButton*, gpointer panel) { Panel(panel).Button2Click(); });
+  Connect(Button1, "clicked", this, [](GtkButton*, gpointer panel) { Panel(panel).Button1Click(); });
+  // Enter in the query box (any of the keyboard's Enter keys) searches.
+  Connect(Edit1, "activate", this, [](GtkEntry*, gpointer panel) {
+    char key = '\r';
+    Panel(panel).Edit1KeyPress(key);
+  });
+  Connect(SearchTree, "query-tooltip", this, OnResultTooltip);
   // A click, not a selection: moving through the results with the keyboard
   // opens nothing. The list settles its selection while handling the click,
   // so the result is read once that is done.
-  SearchTree.signal_button_release_event().connect(
-      [this](GdkEventButton* event) {
-        if (event->button == 1) Glib::signal_idle().connect_once([this] { SearchTreeClick(); });
-        return false;
+  click_emitter_ =
+      ConnectPrimaryClick(SearchTree, [](SearchPanel& panel) { panel.OpenClickedResultWhenIdle(); }, this);
+}
+
+void SearchPanel::OpenClickedResultWhenIdle() {
+  if (click_source_ != 0) return;
+  click_source_ = g_idle_add(
+      [](gpointer panel) -> gboolean {
+        Panel(panel).click_source_ = 0;
+        Panel(panel).SearchTreeClick();
+        return G_SOURCE_REMOVE;
       },
-      false);
+      this);
 }
 
 void SearchPanel::Edit1KeyPress(char& key) {
@@ -206,16 +307,9 @@ void SearchPanel::Button2Click() {
 
 void SearchPanel::Button1Click() {
   // The edit box holds UTF-8; the pages are in the book's code page, so the
-  // query is searched for in that code page. A query it cannot express can
-  // still match pages stored as UTF-8.
-  std::string typed = Edit1.get_text();
-  if (encoding_.code_page() != "UTF-8") {
-    try {
-      typed = Glib::convert(typed, encoding_.code_page(), "UTF-8");
-    } catch (const Glib::Error&) {
-    }
-  }
-  std::string query = NormalizeQuery(typed);
+  // query is searched for in that code page.
+  const std::string typed = platform::EntryText(Edit1);
+  std::string query = NormalizeQuery(InCodePage(typed, encoding_.code_page()));
   if (query.empty()) return;
   // Enter reaches here while a search runs (only Button1 is disabled); the
   // running search goes on and the second request is dropped, so the list
@@ -223,28 +317,29 @@ void SearchPanel::Button1Click() {
   if (search_running_) return;
   search_running_ = true;
 
-  Gtk::Window* window = dynamic_cast<Gtk::Window*>(get_toplevel());
+  // Held for the search: events handled on the way may close the window.
+  auto window = platform::GObjectHandle<GtkWindow>::Share(platform::WindowOf(Widget()));
   ClearResults();
-  results_query_ = std::string(text::TrimControlAndBlank(Edit1.get_text().raw()));
-  Button1.set_sensitive(false);
-  if (window != nullptr) SetWindowCursor(*window, Gdk::WATCH);
-  Label3.set_text("Searching...");
+  results_query_ = std::string(text::TrimControlAndBlank(typed));
+  gtk_widget_set_sensitive(Button1, FALSE);
+  if (window) platform::ShowBusyCursor(window.get(), true);
+  gtk_label_set_text(GTK_LABEL(Label3), "Searching...");
 
   std::optional<std::string> failure;
   {
-    AtScopeExit finish([this, window] {
-      Button1.set_sensitive(true);
-      if (window != nullptr) SetWindowCursor(*window, std::nullopt);
-      Label3.set_text(std::to_string(ResultCount()) + " Pages found");
+    AtScopeExit finish([this, &window] {
+      gtk_widget_set_sensitive(Button1, TRUE);
+      if (window) platform::ShowBusyCursor(window.get(), false);
+      gtk_label_set_text(GTK_LABEL(Label3), (std::to_string(ResultCount()) + " Pages found").c_str());
       search_running_ = false;
     });
     try {
       SearchAllPages(
           book_, query,
           [this](const PageMatch& match) { AppendResult(ShownCaption(match, encoding_), match.name); },
-          [window] {
+          [&window] {
             HandlePendingEvents();
-            if (window != nullptr && !window->get_visible()) throw SearchAbandoned{};
+            if (window && !gtk_widget_get_visible(GTK_WIDGET(window.get()))) throw SearchAbandoned{};
           },
           &search_cache_);
     } catch (const SearchAbandoned&) {

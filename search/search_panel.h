@@ -5,13 +5,14 @@
 // the window decides where it stands and when it shows.
 #pragma once
 
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <array>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/gobject_handle.h"
 #include "search/page_search.h"
 #include "settings/text_encoding.h"
 
@@ -21,12 +22,18 @@ class BookImage;
 
 namespace onebook::search {
 
-class SearchPanel : public Gtk::Box {
+class SearchPanel {
  public:
   static constexpr std::size_t kTextCount = 5;
 
   // `book` must outlive the panel.
   explicit SearchPanel(const archive::BookImage& book);
+  ~SearchPanel();
+  SearchPanel(const SearchPanel&) = delete;
+  SearchPanel& operator=(const SearchPanel&) = delete;
+
+  // The panel's box, for the window to place.
+  GtkWidget* Widget() const { return box_.get(); }
 
   // What the panel tells its window.
   std::function<void()> OnClose;                                // the "X" button
@@ -56,51 +63,55 @@ class SearchPanel : public Gtk::Box {
   // The tooltip of result `row`, as markup: its caption, and the words
   // around the first hit on its page with the hit marked. Made when first
   // asked for; empty for a row that does not exist.
-  Glib::ustring ResultTooltip(int row);
+  std::string ResultTooltip(int row);
   std::size_t ResultCount() const { return ResultNames.size(); }
   // The selected row's number, or -1 when no row is selected.
-  int SelectedIndex();
+  int SelectedIndex() const;
 
-  Gtk::Box title_row{Gtk::ORIENTATION_HORIZONTAL};
-  Gtk::Label SearchLabel;
-  Gtk::Button SpeedButton10;  // "X": hides the left area
-  Gtk::Separator Bevel3;
-  Gtk::Label Label4;
-  Gtk::Button Button2;  // search this page
-  Gtk::Separator Bevel1;
-  Gtk::Label Label1;
-  Gtk::Entry Edit1;  // the query
-  Gtk::Button Button1;  // search all pages
-  Gtk::Separator Bevel2;
-  Gtk::Label Label2;
-  Gtk::ScrolledWindow results_scroller;
-  Gtk::TreeView SearchTree;
-  Gtk::Box Panel4{Gtk::ORIENTATION_HORIZONTAL};  // the status strip
-  Gtk::Label Label3;  // the status text
+  // The result list's columns.
+  enum ResultColumn : int { kCaptionColumn, kTooltipColumn, kColumnCount };
+
+ private:
+  platform::GObjectHandle<GtkWidget> box_;
+
+ public:
+  // The panel's parts, held by its box, top to bottom.
+  GtkWidget* title_row;
+  GtkWidget* SearchLabel;
+  GtkWidget* SpeedButton10;  // "X": hides the left area
+  GtkWidget* Bevel3;
+  GtkWidget* Label4;
+  GtkWidget* Button2;  // search this page
+  GtkWidget* Bevel1;
+  GtkWidget* Label1;
+  GtkWidget* Edit1;  // the query
+  GtkWidget* Button1;  // search all pages
+  GtkWidget* Bevel2;
+  GtkWidget* Label2;
+  GtkWidget* SearchTree;  // the results, a GtkTreeView
+  GtkWidget* results_scroller;
+  GtkWidget* Panel4;  // the status strip
+  GtkWidget* Label3;  // the status text
 
   // The entry names of the results, in the list's order.
   std::vector<std::string> ResultNames;
 
  private:
   void ConnectHandlers();
+  // The click's selection is settled once the list has handled the click.
+  void OpenClickedResultWhenIdle();
 
-  bool OnResultTooltip(int x, int y, bool keyboard_tooltip, const Glib::RefPtr<Gtk::Tooltip>& tooltip);
+  static gboolean OnResultTooltip(GtkWidget* tree, gint x, gint y, gboolean keyboard_tooltip, GtkTooltip* tooltip,
+                                  gpointer panel);
 
-  struct ResultColumns : Gtk::TreeModelColumnRecord {
-    ResultColumns() {
-      add(caption);
-      add(tooltip);
-    }
-    Gtk::TreeModelColumn<Glib::ustring> caption;
-    Gtk::TreeModelColumn<Glib::ustring> tooltip;  // markup; empty until first shown
-  };
-  ResultColumns columns_;
-  Glib::RefPtr<Gtk::ListStore> results_;
+  platform::GObjectHandle<GtkListStore> results_;  // captions, and tooltips (markup; empty until first shown)
 
   const archive::BookImage& book_;
   settings::BookTextEncoding encoding_;
   bool search_running_ = false;  // an all-pages search is under way
   std::string results_query_;    // the query, as typed and trimmed, that found the results listed
+  guint click_source_ = 0;       // the idle call that opens a clicked result
+  gpointer click_emitter_ = nullptr;  // what tells of clicks on the results
   // What one search of all pages learns, kept for the next (bounded).
   PageSearchCache search_cache_;
 };

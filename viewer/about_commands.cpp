@@ -8,8 +8,7 @@
 namespace onebook::viewer {
 
 void TBB1::CreateAboutWindow() {
-  // TODO(merge): the About box takes the GtkWindow itself.
-  if (!BB2_) BB2_ = std::make_unique<about::TBB2>(*Glib::wrap(window_));
+  if (!BB2_) BB2_ = std::make_unique<about::TBB2>(window_);
 }
 
 void TBB1::SpeedButton8Click() {

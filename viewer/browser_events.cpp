@@ -30,11 +30,10 @@ void TBB1::webbrowser1CommandStateChange(int command, bool enable) {
 
 void TBB1::webbrowser1DocumentComplete(const std::string&) {
   ActivateBrowser();
-  // TODO(merge): the search panel's own calls replace gobj() here.
-  if (SearchPanel.get_visible() && gtk_widget_get_visible(Panel2))
-    gtk_widget_grab_focus(GTK_WIDGET(SearchPanel.SearchTree.gobj()));
+  if (gtk_widget_get_visible(SearchPanelWidget()) && gtk_widget_get_visible(Panel2))
+    gtk_widget_grab_focus(SearchPanel.SearchTree);
   // Not after the first page: the reader starts in the page.
-  if (FirstPageLoaded && ContentsPanelShown()) gtk_widget_grab_focus(GTK_WIDGET(TocPanel.TOCtree.gobj()));
+  if (FirstPageLoaded && ContentsPanelShown()) gtk_widget_grab_focus(TocPanel.TOCtree.Widget());
   FirstPageLoaded = true;
 }
 

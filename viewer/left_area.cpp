@@ -52,9 +52,8 @@ void TBB1::OnSearchPanelHidden(GtkWidget*, gpointer self) {
   if (window->browser_) window->browser_->HideHits();
 }
 
-// TODO(merge): the panels' Widget() replaces gobj() in these two.
-GtkWidget* TBB1::ContentsPanelWidget() const { return GTK_WIDGET(TocPanel.gobj()); }
-GtkWidget* TBB1::SearchPanelWidget() const { return GTK_WIDGET(SearchPanel.gobj()); }
+GtkWidget* TBB1::ContentsPanelWidget() const { return TocPanel.Widget(); }
+GtkWidget* TBB1::SearchPanelWidget() const { return SearchPanel.Widget(); }
 
 void TBB1::SetSearchCaptions() {
   SearchPanel.SetEncoding(encoding_);

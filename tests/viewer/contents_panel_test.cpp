@@ -34,11 +34,19 @@ std::vector<std::pair<std::string, std::string>> PagesWithPaddedContents() {
   return pages;
 }
 
-bool HasFocus(Gtk::Widget& widget) { return widget.has_focus(); }
+bool HasFocus(GtkWidget* widget) { return gtk_widget_has_focus(widget); }
+bool Visible(GtkWidget* widget) { return gtk_widget_get_visible(widget); }
 
-std::string Pixels(const Glib::RefPtr<Gdk::Pixbuf>& picture) {
-  return std::string(reinterpret_cast<const char*>(picture->get_pixels()),
-                     static_cast<size_t>(picture->get_rowstride() * picture->get_height()));
+// A click's way: the row under the cursor is selected.
+void PutCursorOn(contents::TTreeViewEx& tree, const char* row) {
+  GtkTreePath* path = gtk_tree_path_new_from_string(row);
+  gtk_tree_view_set_cursor(GTK_TREE_VIEW(tree.Widget()), path, nullptr, FALSE);
+  gtk_tree_path_free(path);
+}
+
+std::string Pixels(GdkPixbuf* picture) {
+  return std::string(reinterpret_cast<const char*>(gdk_pixbuf_get_pixels(picture)),
+                     static_cast<size_t>(gdk_pixbuf_get_rowstride(picture) * gdk_pixbuf_get_height(picture)));
 }
 
 TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
@@ -52,23 +60,22 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   // handler as the page is offered for navigation.
   EXPECT_EQ(window.CurrentPage, "A.HTM");
   EXPECT_TRUE(gtk_widget_get_visible(window.Panel2));
-  EXPECT_TRUE(window.TocPanel.get_visible());
-  EXPECT_FALSE(window.SearchPanel.get_visible());
-  EXPECT_EQ(window.TocPanel.TocLabel.get_text(), "Table of Contents");
+  EXPECT_TRUE(Visible(window.TocPanel.Widget()));
+  EXPECT_FALSE(Visible(window.SearchPanel.Widget()));
+  EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(window.TocPanel.TocLabel)), "Table of Contents");
   // The first page keeps the keyboard in the page, with the panel shown.
-  EXPECT_FALSE(HasFocus(window.TocPanel.TOCtree));
+  EXPECT_FALSE(HasFocus(window.TocPanel.TOCtree.Widget()));
 
-  // A click's way: the row under the cursor is selected. The stored name's
-  // blanks go from the address.
-  window.TocPanel.TOCtree.set_cursor(Gtk::TreePath("2"));
+  // The stored name's blanks go from the address.
+  PutCursorOn(window.TocPanel.TOCtree, "2");
   ASSERT_TRUE(open.WaitForPage("Index.htm"));
   EXPECT_EQ(window.CurrentPage, "INDEX.HTM");
   // From the second page on, the tree has the keyboard.
-  EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TocPanel.TOCtree); }));
+  EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TocPanel.TOCtree.Widget()); }));
 
   // A node without a page opens nothing and keeps the current page.
   size_t pages = open.completed.size();
-  window.TocPanel.TOCtree.set_cursor(Gtk::TreePath("1"));
+  PutCursorOn(window.TocPanel.TOCtree, "1");
   EXPECT_EQ(open.SelectedCaption(), "Chapter without a page");
   testing::Settle();
   EXPECT_EQ(open.completed.size(), pages);
@@ -92,35 +99,37 @@ TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
 
   window.SpeedButton12Click();
   EXPECT_TRUE(gtk_widget_get_visible(window.Panel2));
-  EXPECT_TRUE(window.TocPanel.get_visible());
+  EXPECT_TRUE(Visible(window.TocPanel.Widget()));
   window.TocPanel.TOCtree.SetExpanded(*open.Node("Start"), true);
   window.TocPanel.TOCtree.Select(open.Node("Inside"));
   ASSERT_TRUE(open.WaitForPage("b.htm"));
   int width_with_panel = gtk_widget_get_allocated_width(window.WebBrowser1().widget());
 
-  EXPECT_EQ(window.TocPanel.SpeedButton11.get_tooltip_text(), "Close");
-  window.TocPanel.SpeedButton11.clicked();
+  gchar* tooltip = gtk_widget_get_tooltip_text(window.TocPanel.SpeedButton11);
+  EXPECT_STREQ(tooltip, "Close");
+  g_free(tooltip);
+  gtk_button_clicked(GTK_BUTTON(window.TocPanel.SpeedButton11));
   EXPECT_FALSE(gtk_widget_get_visible(window.Panel2));
-  EXPECT_FALSE(window.TocPanel.get_visible());
-  EXPECT_FALSE(window.SearchPanel.get_visible());
+  EXPECT_FALSE(Visible(window.TocPanel.Widget()));
+  EXPECT_FALSE(Visible(window.SearchPanel.Widget()));
   // The page takes the freed width.
   EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_width(window.WebBrowser1().widget()) > width_with_panel; }));
 
   size_t pages = open.completed.size();
   window.SpeedButton12Click();
-  EXPECT_TRUE(window.TocPanel.get_visible());
+  EXPECT_TRUE(Visible(window.TocPanel.Widget()));
   EXPECT_EQ(open.SelectedCaption(), "Inside");
   EXPECT_TRUE(window.TocPanel.TOCtree.Expanded(*open.Node("Start")));
   testing::Settle();
   EXPECT_EQ(open.completed.size(), pages);  // showing opens nothing
 
   // The two panels of the left area exclude each other.
-  window.ShowInLeftArea(window.SearchPanelWidget());
-  EXPECT_TRUE(window.SearchPanel.get_visible());
-  EXPECT_FALSE(window.TocPanel.get_visible());
+  window.ShowInLeftArea(window.SearchPanel.Widget());
+  EXPECT_TRUE(Visible(window.SearchPanel.Widget()));
+  EXPECT_FALSE(Visible(window.TocPanel.Widget()));
   window.SpeedButton12Click();
-  EXPECT_FALSE(window.SearchPanel.get_visible());
-  EXPECT_TRUE(window.TocPanel.get_visible());
+  EXPECT_FALSE(Visible(window.SearchPanel.Widget()));
+  EXPECT_TRUE(Visible(window.TocPanel.Widget()));
 }
 
 TEST(ContentsPanel, TakingTheFocusNeverSelectsAndOpensNothing) {
@@ -132,7 +141,7 @@ TEST(ContentsPanel, TakingTheFocusNeverSelectsAndOpensNothing) {
   ASSERT_TRUE(open.WaitForPage("index.htm"));
   window.WebBrowser1().Navigate("http://ebook/B.HTM");
   ASSERT_TRUE(open.WaitForPage("B.HTM"));
-  EXPECT_TRUE(PumpUntil([&] { return window.TocPanel.TOCtree.has_focus(); }));
+  EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TocPanel.TOCtree.Widget()); }));
   testing::Settle();
   EXPECT_EQ(window.TocPanel.TOCtree.Selected(), nullptr);
   EXPECT_EQ(open.Shown(), "http://ebook/B.HTM");
@@ -151,29 +160,29 @@ TEST(ContentsPanel, PicturesFollowTheNodesPlaceAndExpansion) {
   const auto& images = tree.Images();
   ASSERT_EQ(images.size(), 3u);
   for (const auto& image : images) {
-    EXPECT_EQ(image->get_width(), 16);
-    EXPECT_EQ(image->get_height(), 16);
+    EXPECT_EQ(gdk_pixbuf_get_width(image.get()), 16);
+    EXPECT_EQ(gdk_pixbuf_get_height(image.get()), 16);
   }
-  EXPECT_NE(Pixels(images[0]), Pixels(images[1]));  // closed book, open book
-  EXPECT_NE(Pixels(images[1]), Pixels(images[2]));  // open book, page
-  EXPECT_NE(Pixels(images[0]), Pixels(images[2]));
+  EXPECT_NE(Pixels(images[0].get()), Pixels(images[1].get()));  // closed book, open book
+  EXPECT_NE(Pixels(images[1].get()), Pixels(images[2].get()));  // open book, page
+  EXPECT_NE(Pixels(images[0].get()), Pixels(images[2].get()));
 
   const contents::ContentsNode& top = *open.Node("Book");
   const contents::ContentsNode& chapter = *open.Node("Chapter");
-  EXPECT_EQ(tree.DrawnPicture(top), images[0]);
-  EXPECT_EQ(tree.DrawnPicture(*open.Node("Single")), images[0]);  // no children: still a closed book
+  EXPECT_EQ(tree.DrawnPicture(top), images[0].get());
+  EXPECT_EQ(tree.DrawnPicture(*open.Node("Single")), images[0].get());  // no children: still a closed book
   tree.SetExpanded(top, true);
-  EXPECT_EQ(tree.DrawnPicture(top), images[1]);
+  EXPECT_EQ(tree.DrawnPicture(top), images[1].get());
   // Below the top level every node is a page, with children or not.
-  EXPECT_EQ(tree.DrawnPicture(chapter), images[2]);
+  EXPECT_EQ(tree.DrawnPicture(chapter), images[2].get());
   tree.SetExpanded(chapter, true);
-  EXPECT_EQ(tree.DrawnPicture(chapter), images[2]);
-  EXPECT_EQ(tree.DrawnPicture(*open.Node("Section")), images[2]);
+  EXPECT_EQ(tree.DrawnPicture(chapter), images[2].get());
+  EXPECT_EQ(tree.DrawnPicture(*open.Node("Section")), images[2].get());
   // Selecting does not change a picture; collapsing closes the book again.
   tree.Select(&top);
-  EXPECT_EQ(tree.DrawnPicture(top), images[1]);
+  EXPECT_EQ(tree.DrawnPicture(top), images[1].get());
   tree.SetExpanded(top, false);
-  EXPECT_EQ(tree.DrawnPicture(top), images[0]);
+  EXPECT_EQ(tree.DrawnPicture(top), images[0].get());
 }
 
 TEST(ContentsPanel, ShownWithoutContentsTheTreeIsEmptyAndTheSequenceIdle) {
@@ -183,7 +192,7 @@ TEST(ContentsPanel, ShownWithoutContentsTheTreeIsEmptyAndTheSequenceIdle) {
   testing::Settle(0.5);
   // Position 20 selects the first node, and there is none: no page opens.
   EXPECT_TRUE(open.completed.empty());
-  EXPECT_TRUE(window.TocPanel.get_visible());
+  EXPECT_TRUE(Visible(window.TocPanel.Widget()));
   EXPECT_TRUE(window.TocPanel.TOCtree.Items().empty());
   window.SpeedButton2Click();
   window.SpeedButton1Click();
@@ -204,10 +213,13 @@ TEST(ContentsPanel, ALoadedTreeKeepsCaptionsAndDataBlocks) {
   EXPECT_EQ(node.caption, "\xcf\xf0\xe8\xe2\xe5\xf2");
   ASSERT_TRUE(node.data.has_value());
   EXPECT_EQ(node.data->size(), contents::kTocNodeDataSize);
-  auto row = window.TocPanel.TOCtree.get_model()->children().begin();
-  Glib::ustring shown;
-  row->get_value(0, shown);
-  EXPECT_EQ(shown, "Привет");
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(window.TocPanel.TOCtree.Widget()));
+  GtkTreeIter row;
+  ASSERT_TRUE(gtk_tree_model_get_iter_first(model, &row));
+  gchar* shown = nullptr;
+  gtk_tree_model_get(model, &row, 0, &shown, -1);
+  EXPECT_STREQ(shown, "Привет");
+  g_free(shown);
   int32_t size = 0;
   window.TocPanel.TOCtreeRequestDataSize(node, size);
   EXPECT_EQ(size, 512);

@@ -69,11 +69,11 @@ TEST(LinkCommandWindow, EachCommandRunsAndTheLinkIsNotFollowed) {
 
   // FIND# and TOC1#: the search panel, then the contents panel.
   open.Follow("#DO#FIND#");
-  ASSERT_TRUE(PumpUntil([&] { return open.window.SearchPanel.is_visible(); }));
-  EXPECT_FALSE(open.window.TocPanel.get_visible());
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_is_visible(open.window.SearchPanel.Widget()); }));
+  EXPECT_FALSE(gtk_widget_get_visible(open.window.TocPanel.Widget()));
   open.Follow("#DO#TOC1#");
-  ASSERT_TRUE(PumpUntil([&] { return open.window.TocPanel.get_visible(); }));
-  EXPECT_FALSE(open.window.SearchPanel.get_visible());
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_visible(open.window.TocPanel.Widget()); }));
+  EXPECT_FALSE(gtk_widget_get_visible(open.window.SearchPanel.Widget()));
 
   // OPEN#: an address goes to the desktop as it is (scheme in small
   // letters); a file, named in capitals, by its real name.

@@ -28,11 +28,19 @@ std::string Settings(const std::string& options) {
 }
 const std::string kSettings = Settings(kMemoryMode);
 
+// What a label, a button or an entry says.
+std::string Text(GtkWidget* widget) {
+  if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
+  if (GTK_IS_ENTRY(widget)) return gtk_entry_get_text(GTK_ENTRY(widget));
+  const gchar* label = gtk_button_get_label(GTK_BUTTON(widget));
+  return label != nullptr ? label : "";
+}
+
 // The reading window with its search panel shown.
 struct SearchWindow : testing::ReadingWindow {
   explicit SearchWindow(const archive::BookImage& book) : ReadingWindow(book) { window.SpeedButton6Click(); }
   search::SearchPanel& panel() { return window.SearchPanel; }
-  std::string Status() { return panel().Label3.get_text(); }
+  std::string Status() { return Text(panel().Label3); }
   // Waits until the page shown is `name` of the book and has loaded; in
   // book-folder mode the address has the case of the file in the folder.
   bool WaitForPage(const std::string& name) {
@@ -46,14 +54,14 @@ struct SearchWindow : testing::ReadingWindow {
 
   // Types the query and presses Enter in the query box.
   void Search(const std::string& query) {
-    PumpUntil([&] { return panel().Edit1.get_realized(); });  // only a realized widget takes events
-    panel().Edit1.set_text(query);
-    panel().Edit1.grab_focus();
+    PumpUntil([&] { return gtk_widget_get_realized(panel().Edit1); });  // only a realized widget takes events
+    gtk_entry_set_text(GTK_ENTRY(panel().Edit1), query.c_str());
+    gtk_widget_grab_focus(panel().Edit1);
     testing::SendKey(window.window(), GDK_KEY_Return);
   }
   // The window as the active one (there is no window manager to make it
   // so), with `widget` holding the focus.
-  void GiveKeyboardFocus(Gtk::Widget& widget) {
+  void GiveKeyboardFocus(GtkWidget* widget) {
     GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
     event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window.window()))));
     event->focus_change.send_event = TRUE;
@@ -61,26 +69,28 @@ struct SearchWindow : testing::ReadingWindow {
     gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
     gtk_main_do_event(event);
     gdk_event_free(event);
-    widget.grab_focus();
+    gtk_widget_grab_focus(widget);
   }
   // A left click on row `row` of the results, as the mouse gives it, once
   // the list has laid the row out; false when it never does.
   bool ClickResult(int row) {
-    Gtk::TreeView& tree = panel().SearchTree;
-    Gdk::Rectangle area;
+    GtkTreeView* tree = GTK_TREE_VIEW(panel().SearchTree);
+    GdkRectangle area{};
     auto laid_out = [&] {
-      tree.get_cell_area(Gtk::TreePath(std::to_string(row)), *tree.get_column(0), area);
-      return area.get_height() > 0;
+      GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
+      gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &area);
+      gtk_tree_path_free(path);
+      return area.height > 0;
     };
     if (!PumpUntil(laid_out)) return false;
-    GdkWindow* bin = gtk_tree_view_get_bin_window(tree.gobj());
+    GdkWindow* bin = gtk_tree_view_get_bin_window(tree);
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
       GdkEvent* event = gdk_event_new(type);
       event->button.window = GDK_WINDOW(g_object_ref(bin));
       event->button.send_event = TRUE;
       event->button.time = GDK_CURRENT_TIME;
-      event->button.x = area.get_x() + 4;
-      event->button.y = area.get_y() + area.get_height() / 2.0;
+      event->button.x = area.x + 4;
+      event->button.y = area.y + area.height / 2.0;
       event->button.button = 1;
       gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
       gtk_main_do_event(event);
@@ -90,7 +100,7 @@ struct SearchWindow : testing::ReadingWindow {
   }
   std::vector<std::string> Captions() {
     std::vector<std::string> captions;
-    GtkTreeModel* model = gtk_tree_view_get_model(panel().SearchTree.gobj());
+    GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(panel().SearchTree));
     GtkTreeIter iter;
     for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
       gchar* text = nullptr;
@@ -118,13 +128,13 @@ TEST(SearchPanel, ShowsWithItsCaptionsAndListsMatchingPagesByTitle) {
   auto book = PagesBook();
   SearchWindow open(book);
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
-  EXPECT_TRUE(open.panel().get_visible());
-  EXPECT_TRUE(open.panel().get_parent()->get_visible());
-  EXPECT_FALSE(open.window.TocPanel.get_visible());
-  EXPECT_EQ(open.panel().Label4.get_text(), "Page:");
-  EXPECT_EQ(open.panel().Button2.get_label(), "Search this page");
-  EXPECT_EQ(open.panel().Label1.get_text(), "Everywhere:");
-  EXPECT_EQ(open.panel().Button1.get_label(), "Find");
+  EXPECT_TRUE(gtk_widget_get_visible(open.panel().Widget()));
+  EXPECT_TRUE(gtk_widget_get_visible(gtk_widget_get_parent(open.panel().Widget())));
+  EXPECT_FALSE(gtk_widget_get_visible(open.window.TocPanel.Widget()));
+  EXPECT_EQ(Text(open.panel().Label4), "Page:");
+  EXPECT_EQ(Text(open.panel().Button2), "Search this page");
+  EXPECT_EQ(Text(open.panel().Label1), "Everywhere:");
+  EXPECT_EQ(Text(open.panel().Button1), "Find");
   EXPECT_EQ(open.Status(), "");
 
   open.Search("  NEEDLE\t");
@@ -137,12 +147,14 @@ TEST(SearchPanel, ShowsWithItsCaptionsAndListsMatchingPagesByTitle) {
   EXPECT_EQ(open.panel().ResultTooltip(0), "<b>Home</b>\na " + mark + "NeEdLe</span> here");
   EXPECT_EQ(open.panel().ResultTooltip(1), "<b>NOTES.TXT</b>\n" + mark + "needle</span> without a title");
   EXPECT_EQ(open.panel().ResultTooltip(3), "");
-  EXPECT_TRUE(open.panel().SearchTree.get_has_tooltip());
+  EXPECT_TRUE(gtk_widget_get_has_tooltip(open.panel().SearchTree));
   // The close button says what it does, in the book's words.
-  EXPECT_EQ(open.panel().SpeedButton10.get_tooltip_text(), "Shut");
-  EXPECT_EQ(open.panel().SpeedButton10.get_accessible()->get_name(), "Shut");
-  EXPECT_EQ(open.panel().Edit1.get_text(), "  NEEDLE\t");
-  EXPECT_TRUE(open.panel().Button1.get_sensitive());
+  gchar* tooltip = gtk_widget_get_tooltip_text(open.panel().SpeedButton10);
+  EXPECT_STREQ(tooltip, "Shut");
+  g_free(tooltip);
+  EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(open.panel().SpeedButton10)), "Shut");
+  EXPECT_EQ(Text(open.panel().Edit1), "  NEEDLE\t");
+  EXPECT_TRUE(gtk_widget_get_sensitive(open.panel().Button1));
   EXPECT_FALSE(gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window()))));
 
   // Nothing is searched for blanks: results and status stay as they were.
@@ -169,9 +181,9 @@ TEST(SearchPanel, TheSearchAllPagesButtonSaysWhatItDoesWhenTheToolbarsSearchHasN
         {"INDEX.HTM", "<title>Home</title>needle"},
     }));
     SearchWindow open(book);
-    EXPECT_EQ(open.panel().Button1.get_label(), "Search all pages");
-    open.panel().Edit1.set_text("needle");
-    open.panel().Button1.clicked();
+    EXPECT_EQ(Text(open.panel().Button1), "Search all pages");
+    gtk_entry_set_text(GTK_ENTRY(open.panel().Edit1), "needle");
+    gtk_button_clicked(GTK_BUTTON(open.panel().Button1));
     EXPECT_EQ(open.Status(), "1 Pages found");
   }
 }
@@ -196,7 +208,7 @@ TEST(SearchPanel, AClickedResultOpensAndTheKeyboardOpensNothing) {
 
   // Contents panel and back: the same results, still opening their pages.
   open.window.SpeedButton12Click();
-  EXPECT_FALSE(open.panel().get_visible());
+  EXPECT_FALSE(gtk_widget_get_visible(open.panel().Widget()));
   open.window.SpeedButton6Click();
   EXPECT_EQ(open.Status(), "3 Pages found");
   ASSERT_TRUE(open.ClickResult(0));
@@ -216,7 +228,7 @@ TEST(SearchPanel, DamagedEntryEndsTheSearchWithItsMessageAndKeepsTheResultsSoFar
   EXPECT_FALSE(answerer.seen()[0].text.empty());
   EXPECT_EQ(open.Status(), "1 Pages found");
   EXPECT_EQ(open.Captions(), (std::vector<std::string>{"Good"}));
-  EXPECT_TRUE(open.panel().Button1.get_sensitive());
+  EXPECT_TRUE(gtk_widget_get_sensitive(open.panel().Button1));
   EXPECT_FALSE(gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window()))));
   open.window.WebBrowser1().Navigate("http://ebook/MISSING.HTM");
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 2; }));
@@ -243,7 +255,7 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
   } during;
   sigc::connection reader = Glib::signal_idle().connect([&] {
     if (open.Status() != "Searching...") return true;
-    during.searching_seen = !open.panel().Button1.get_sensitive() && gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window())));
+    during.searching_seen = !gtk_widget_get_sensitive(open.panel().Button1) && gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window())));
     if (!during.clicked && open.panel().ResultCount() >= 2) {
       during.clicked = open.ClickResult(1);
     } else if (during.clicked && !during.entered_again && open.panel().ResultCount() >= 5) {
@@ -317,7 +329,7 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
 
   // "Search this page" goes on with the search: its find dialog holds the
   // query and counts the hits; closing it leaves them marked.
-  open.panel().Button2.clicked();
+  gtk_button_clicked(GTK_BUTTON(open.panel().Button2));
   Gtk::Dialog* find = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
   EXPECT_EQ(DialogEntry(*find)->get_text(), "needle");
@@ -337,8 +349,8 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
   ASSERT_TRUE(open.ClickResult(0));
   ASSERT_TRUE(open.WaitForPage("LONG.HTM"));
   ASSERT_TRUE(PumpUntil([&] { return open.MarkedPixels() > 0; }));
-  open.panel().SpeedButton10.clicked();
-  EXPECT_FALSE(open.panel().get_visible());
+  gtk_button_clicked(GTK_BUTTON(open.panel().SpeedButton10));
+  EXPECT_FALSE(gtk_widget_get_visible(open.panel().Widget()));
   EXPECT_TRUE(PumpUntil([&] { return open.MarkedPixels() == 0; }));
 }
 
@@ -348,7 +360,7 @@ TEST(SearchPanel, SearchThisPageOpensTheFindDialog) {
   auto book = PagesBook();
   SearchWindow open(book);
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
-  open.panel().Button2.clicked();
+  gtk_button_clicked(GTK_BUTTON(open.panel().Button2));
   Gtk::Dialog* find = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
   find->hide();

@@ -417,14 +417,15 @@ TEST(AboutBox, ShowsTheBooksInformationModallyWithItsTexts) {
       std::string title, close, memo;
       GtkWindow* parent = nullptr;
     } seen;
-    // TODO(merge): the About box's own widgets replace gobj() here.
     bool looked = false;
     testing::Ticker look(200, [&] {
       if (std::exchange(looked, true)) return;
-      seen = {box.get_visible(), box.get_modal(), box.Button1.has_focus(), box.Label1.get_sensitive(),
-              box.get_title(), box.Button1.get_label(), box.MemoText(),
-              gtk_window_get_transient_for(GTK_WINDOW(box.gobj()))};
-      box.Button1.clicked();
+      GtkWindow* shown_box = GTK_WINDOW(box.Widget());
+      seen = {bool(gtk_widget_get_visible(box.Widget())), bool(gtk_window_get_modal(shown_box)),
+              bool(gtk_widget_has_focus(box.Button1)), bool(gtk_widget_get_sensitive(box.Label1)),
+              gtk_window_get_title(shown_box), gtk_button_get_label(GTK_BUTTON(box.Button1)), box.MemoText(),
+              gtk_window_get_transient_for(shown_box)};
+      gtk_button_clicked(GTK_BUTTON(box.Button1));
     });
     gtk_button_clicked(GTK_BUTTON(shown.window.SpeedButton8.widget()));  // returns when the box is closed
     EXPECT_TRUE(seen.visible);
@@ -435,7 +436,7 @@ TEST(AboutBox, ShowsTheBooksInformationModallyWithItsTexts) {
     EXPECT_EQ(seen.title, c.caption);
     EXPECT_EQ(seen.close, c.close);
     EXPECT_EQ(seen.memo, c.memo);
-    EXPECT_FALSE(box.get_visible());
+    EXPECT_FALSE(gtk_widget_get_visible(box.Widget()));
   }
 }
 
