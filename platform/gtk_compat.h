@@ -215,6 +215,17 @@ inline int RunDialog(GtkDialog* dialog) {
 #endif
 }
 
+// Opens the display for the toolkit; false when there is none to open.
+inline bool InitToolkit(int* argc, char*** argv) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  (void)argc;
+  (void)argv;
+  return gtk_init_check();
+#else
+  return gtk_init_check(argc, argv);
+#endif
+}
+
 // Runs what the main loop has pending, without waiting.
 inline void RunPendingEvents() {
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);

@@ -8,7 +8,7 @@ packages=(
   binutils dpkg-dev file
   zlib1g-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  libgtkmm-3.0-dev libwebkit2gtk-4.1-dev libuchardet-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libuchardet-dev
   # The GTK 4 window: GTK 4 (4.8 or later) and WebKitGTK 6.0.
   libgtk-4-dev libwebkitgtk-6.0-dev
   # WebKit's media player: the window tests play a book's WAV sound

@@ -2,17 +2,20 @@
 // once it has loaded this front end from memory. Everything from opening
 // the display to the reader closing the window happens here; errors end
 // here too, as an outcome, never as an exception.
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "archive/book_image.h"
 #include "platform/file_system.h"
+#include "platform/gobject_handle.h"
+#include "platform/gtk_compat.h"
 #include "settings/bitmap_check.h"
 #include "startup/splash_window.h"
 #include "text/ascii.h"
@@ -31,12 +34,8 @@ void TellTerminal(const std::string& text) { std::cerr << "eBook: " << text::Esc
 
 // A message box for the reader, when a display is there; false when none.
 bool ShowMessageBox(const std::string& text) {
-  if (!gtk_init_check(nullptr, nullptr)) return false;
-  GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                          text.c_str());
-  gtk_window_set_title(GTK_WINDOW(box), "eBook");
-  gtk_dialog_run(GTK_DIALOG(box));
-  gtk_widget_destroy(box);
+  if (!platform::InitToolkit(nullptr, nullptr)) return false;
+  viewer::ShowMessageBox(text, GTK_MESSAGE_ERROR);
   return true;
 }
 
@@ -94,8 +93,7 @@ int ShowBook(int argc, char** argv, const std::string& argument1) {
   }
   // Without a display GTK would only warn and exit; the program tells the
   // reader what is missing instead.
-  if (!gtk_init_check(&argc, &argv)) return ONEBOOK_WINDOW_NO_DISPLAY;
-  Gtk::Main application(argc, argv);
+  if (!platform::InitToolkit(&argc, &argv)) return ONEBOOK_WINDOW_NO_DISPLAY;
   // The book's pictures share one budget of pixels: the splash's first.
   settings::PicturePixelBudget pictures;
   // An error while the splash is made is shown and start-up goes on.
@@ -111,13 +109,19 @@ int ShowBook(int argc, char** argv, const std::string& argument1) {
     auto& browser = window.WebBrowser1();
     browser.DocumentComplete = [previous = browser.DocumentComplete](const std::string& url) {
       if (previous) previous(url);
-      Gtk::Main::quit();
+      gtk_widget_hide(GTK_WIDGET(g_run.window->window()));
     };
   }
   window.FormCreate();
   window.CreateAboutWindow();
   window.show();
-  Gtk::Main::run(*Glib::wrap(window.window()));
+  // The run lasts while the window shows: closing it hides it.
+  std::unique_ptr<GMainLoop, decltype(&g_main_loop_unref)> loop(g_main_loop_new(nullptr, FALSE), g_main_loop_unref);
+  platform::SignalConnection hidden =
+      platform::Connect(GTK_WIDGET(window.window()), "hide", G_CALLBACK(+[](GtkWidget*, gpointer run) {
+                          g_main_loop_quit(static_cast<GMainLoop*>(run));
+                        }), loop.get());
+  g_main_loop_run(loop.get());
   window.FormDestroy();
   g_run.window = nullptr;
   return ONEBOOK_WINDOW_SHOWN;

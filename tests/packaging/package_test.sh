@@ -35,7 +35,7 @@ done
 # recommended, not needed.
 recommends=$(dpkg-deb -f "$package" Recommends)
 echo "Recommends: $recommends"
-for library in libgtkmm-3.0-1v5 libwebkit2gtk-4.1-0; do
+for library in libgtk-3-0 libwebkit2gtk-4.1-0; do
   [[ ", $depends," != *", $library"* ]] || fail "Depends names $library"
   [[ ", $recommends," == *", $library,"* ]] || fail "Recommends names no $library"
 done

@@ -253,8 +253,8 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
     bool clicked = false;
     bool entered_again = false;
   } during;
-  sigc::connection reader = Glib::signal_idle().connect([&] {
-    if (open.Status() != "Searching...") return true;
+  testing::Ticker reader(5, [&] {
+    if (open.Status() != "Searching...") return;
     during.searching_seen = !gtk_widget_get_sensitive(open.panel().Button1) && gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window())));
     if (!during.clicked && open.panel().ResultCount() >= 2) {
       during.clicked = open.ClickResult(1);
@@ -262,10 +262,10 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
       open.Search("page 1");  // a new query, and Enter, while the first search runs
       during.entered_again = true;
     }
-    return true;
+    return;
   });
   open.Search("needle");
-  reader.disconnect();
+  reader.Stop();
 
   EXPECT_TRUE(during.searching_seen);
   EXPECT_TRUE(during.clicked);
@@ -282,17 +282,24 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
   EXPECT_TRUE(PumpUntil([&] { return open.window.WebBrowser1().LocationURL() == "http://ebook/P1.HTM"; }));
 }
 
-Gtk::Dialog* ShownFindDialog() { return dynamic_cast<Gtk::Dialog*>(Glib::wrap(testing::VisibleWindowTitled("Find"))); }
+GtkWindow* ShownFindDialog() { return testing::VisibleWindowTitled("Find"); }
 
-// The find dialog's text field and status line.
-template <typename Widget>
-Widget* InDialog(Gtk::Dialog& dialog) {
-  for (Gtk::Widget* child : dialog.get_content_area()->get_children())
-    if (auto* found = dynamic_cast<Widget*>(child)) return found;
-  return nullptr;
+// The find dialog's text field and status line: the first child of that
+// type in its content area.
+GtkWidget* InDialog(GtkWindow* dialog, GType type) {
+  GtkWidget* found = nullptr;
+  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
+  for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
+    if (G_TYPE_CHECK_INSTANCE_TYPE(child->data, type)) found = GTK_WIDGET(child->data);
+  g_list_free(children);
+  return found;
 }
-Gtk::Entry* DialogEntry(Gtk::Dialog& dialog) { return InDialog<Gtk::Entry>(dialog); }
-Gtk::Label* DialogLabel(Gtk::Dialog& dialog) { return InDialog<Gtk::Label>(dialog); }
+std::string DialogEntryText(GtkWindow* dialog) {
+  return gtk_entry_get_text(GTK_ENTRY(InDialog(dialog, GTK_TYPE_ENTRY)));
+}
+std::string DialogLabelText(GtkWindow* dialog) {
+  return gtk_label_get_text(GTK_LABEL(InDialog(dialog, GTK_TYPE_LABEL)));
+}
 
 // The result's page: its first hit far below the top, a second one after.
 std::string LongPage() {
@@ -330,12 +337,12 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
   // "Search this page" goes on with the search: its find dialog holds the
   // query and counts the hits; closing it leaves them marked.
   gtk_button_clicked(GTK_BUTTON(open.panel().Button2));
-  Gtk::Dialog* find = nullptr;
+  GtkWindow* find = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
-  EXPECT_EQ(DialogEntry(*find)->get_text(), "needle");
-  EXPECT_TRUE(PumpUntil([&] { return DialogLabel(*find)->get_text() == "2 found"; }));
-  find->response(Gtk::RESPONSE_CLOSE);
-  EXPECT_FALSE(find->get_visible());
+  EXPECT_EQ(DialogEntryText(find), "needle");
+  EXPECT_TRUE(PumpUntil([&] { return DialogLabelText(find) == "2 found"; }));
+  gtk_dialog_response(GTK_DIALOG(find), GTK_RESPONSE_CLOSE);
+  EXPECT_FALSE(gtk_widget_get_visible(GTK_WIDGET(find)));
   testing::Settle(0.2);
   EXPECT_GT(open.MarkedPixels(), 0);
 
@@ -361,9 +368,9 @@ TEST(SearchPanel, SearchThisPageOpensTheFindDialog) {
   SearchWindow open(book);
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
   gtk_button_clicked(GTK_BUTTON(open.panel().Button2));
-  Gtk::Dialog* find = nullptr;
+  GtkWindow* find = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
-  find->hide();
+  gtk_widget_hide(GTK_WIDGET(find));
 }
 
 }  // namespace

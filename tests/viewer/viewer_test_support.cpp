@@ -1,8 +1,6 @@
 #include "tests/viewer/viewer_test_support.h"
 
 #include <gtest/gtest.h>
-#include <gtkmm/main.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -323,8 +321,7 @@ MessageBoxAnswerer::~MessageBoxAnswerer() = default;
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  // TODO(merge): gtk_init alone once no window is made with the C++ bindings.
-  Gtk::Main gtk(argc, argv);
+  gtk_init(&argc, &argv);
   onebook::viewer::WebExtensionFolder extension;
   onebook::testing::g_extension = &extension;
   int result = RUN_ALL_TESTS();

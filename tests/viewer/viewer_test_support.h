@@ -89,24 +89,6 @@ Pixels WidgetPixels(GtkWidget* widget);
 // each channel.
 int CountPixels(const Pixels& pixels, int red, int green, int blue, int tolerance = 8);
 
-// The panels are still made with the C++ bindings: their widgets are
-// handed on by gobj(). TODO(merge): gone with the panels' Widget().
-template <typename Widget>
-  requires requires(Widget& widget) { widget.gobj(); }
-void SendButton(Widget& widget, guint button, bool twice = false) {
-  SendButton(GTK_WIDGET(widget.gobj()), button, twice);
-}
-template <typename Widget>
-  requires requires(Widget& widget) { widget.gobj(); }
-void ClickAt(Widget& widget, double x, double y) {
-  ClickAt(GTK_WIDGET(widget.gobj()), x, y);
-}
-template <typename Widget>
-  requires requires(Widget& widget) { widget.gobj(); }
-Pixels WidgetPixels(Widget& widget) {
-  return WidgetPixels(GTK_WIDGET(widget.gobj()));
-}
-
 // A top-level window another process has on the screen: where it is, and
 // whether it is a dialog, as a message box is.
 struct ProcessWindow {
