@@ -41,7 +41,6 @@ chmod +x "$work/hide"
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
-stub_message='the browser mode is not built yet'
 
 # No display: the message names --serve.
 timeout 20 unshare -m "$work/hide" env -u DISPLAY -u WAYLAND_DISPLAY "$work/book" >"$work/out" 2>"$work/err"
@@ -55,9 +54,7 @@ xvfb-run -a -s "-screen 0 800x600x24" timeout 20 unshare -m "$work/hide" env BRO
   >"$work/out" 2>"$work/err"
 grep -q 'no window can be shown here' "$work/err" ||
   fail "the window front end loaded with its libraries hidden: $(cat "$work/err")"
-if grep -q "$stub_message" "$work/err"; then
-  echo "NOTE: the browser path was taken; the browser mode itself is not in this build, its address is not checked"
-elif ! grep -Eq '^http://127\.0\.0\.1:[0-9]+/' "$work/opened" 2>/dev/null; then
+if ! grep -Eq '^http://127\.0\.0\.1:[0-9]+/' "$work/opened" 2>/dev/null; then
   fail "the browser was not opened on the loopback address: $(cat "$work/opened" 2>/dev/null) / $(cat "$work/err")"
 fi
 
@@ -71,9 +68,7 @@ for _ in $(seq 100); do
 done
 kill $serving 2>/dev/null
 wait $serving 2>/dev/null
-if grep -q "$stub_message" "$work/err"; then
-  echo "NOTE: --serve reached the browser mode, which is not in this build"
-elif ! grep -Eq 'http://127\.0\.0\.1:[0-9]+/' "$work/out"; then
+if ! grep -Eq 'http://127\.0\.0\.1:[0-9]+/' "$work/out"; then
   fail "--serve without a display printed no loopback address: $(cat "$work/out") / $(cat "$work/err")"
 fi
 exit $status
