@@ -1,6 +1,6 @@
 // The start-up baseline the viewer is measured against: the least a program
 // can do to show a folder's page in WebKitGTK the way the viewer does. One
-// gtkmm window holding one web view in an ephemeral web context, the
+// GTK window holding one web view in an ephemeral web context, the
 // folder's files read into memory and served through a custom scheme; the
 // program exits as soon as the first page has finished loading.
 //
@@ -16,7 +16,7 @@
 // Exit status 0 when the page and what it asked for were served, 1 when
 // anything failed, so that a measurement never times a broken load.
 #include <glib.h>
-#include <gtkmm.h>
+#include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <filesystem>
@@ -144,7 +144,7 @@ void ServeRequest(WebKitURISchemeRequest* request, gpointer data) {
 void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
   if (event != WEBKIT_LOAD_FINISHED) return;
   static_cast<LoadState*>(data)->finished = true;
-  Gtk::Main::quit();
+  gtk_main_quit();
 }
 
 gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
@@ -170,7 +170,7 @@ int Run(int argc, char** argv) {
   state.files = ReadFolder(argv[first]);
   std::string page = argc - first > 1 ? argv[first + 1] : "index.htm";
 
-  Gtk::Main application(argc, argv);
+  gtk_init(&argc, &argv);
   auto context = onebook::platform::GObjectHandle<WebKitWebContext>::Adopt(webkit_web_context_new_ephemeral());
   webkit_web_context_register_uri_scheme(context.get(), kScheme, ServeRequest, &state, nullptr);
   webkit_security_manager_register_uri_scheme_as_secure(webkit_web_context_get_security_manager(context.get()),
@@ -200,13 +200,15 @@ int Run(int argc, char** argv) {
   g_signal_connect(view, "load-changed", G_CALLBACK(OnLoadChanged), &state);
   g_signal_connect(view, "load-failed", G_CALLBACK(OnLoadFailed), &state);
 
-  Gtk::Window window;
-  window.set_title("bare WebKitGTK window");
-  window.set_default_size(kWindowWidth, kWindowHeight);
-  window.add(*Gtk::manage(Glib::wrap(view)));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), "bare WebKitGTK window");
+  gtk_window_set_default_size(GTK_WINDOW(window), kWindowWidth, kWindowHeight);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  g_signal_connect(window, "hide", G_CALLBACK(gtk_main_quit), nullptr);
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), (std::string(kScheme) + "://ebook/" + page).c_str());
-  window.show_all();
-  Gtk::Main::run(window);
+  gtk_widget_show_all(window);
+  gtk_main();
+  gtk_widget_destroy(window);
 
   if (!state.finished || state.failed || state.served == 0 || state.refused != 0) {
     std::cerr << "bare_webkit_window: the page did not load cleanly (" << state.served << " served, "
