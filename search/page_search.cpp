@@ -4,11 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include <zlib.h>
-
 #include "archive/entry_format.h"
 #include "archive/entry_inflater.h"
-#include "archive/zlib_codec.h"
 #include "search/page_text.h"
 #include "search/query_finder.h"
 #include "search/search_text_reader.h"
@@ -59,10 +56,10 @@ void AddRuns(std::string_view folded, std::vector<uint64_t>& filter, size_t bits
   }
 }
 
-// A page is read in pieces this large at first, doubling up to the last:
+// The start of a page inflated alone, and the pieces the rest is read in:
 // the first hit of a common word is near the start of most pages.
 constexpr size_t kFirstPiece = size_t{4} << 10;
-constexpr size_t kLastPiece = size_t{64} << 10;
+constexpr size_t kPiece = size_t{16} << 10;
 
 bool IsCharacterStart(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
@@ -203,34 +200,28 @@ class PageSearch {
     encoding_ = &own_encoding_;
   }
 
-  // The page `name` as a text search reads it: inflated a piece at a time
-  // and read as it comes. With `stop_at` (a folded query), reading stops
-  // once the page's caption is settled and its text holds the query with
-  // enough words after it for the snippet: the match and its snippet are
-  // those of the whole page. A page that is not UTF-8 up to there is read
-  // whole, in the book's code page.
+  // The page `name` as a text search reads it. With `stop_at` (a folded
+  // query), reading stops once the page's caption is settled and its text
+  // holds the query with enough words after it for the snippet: the match
+  // and its snippet are those of the whole page. The first hit of a common
+  // word mostly stands near the start, so the start is inflated alone; a
+  // page read further is inflated whole, which is faster than piece by
+  // piece. A page that is not UTF-8 up to its hit is read whole, in the
+  // book's code page.
   PageSearchCache::Page Read(std::string_view name, std::string_view stop_at) {
-    const archive::PayloadLocation location = book_.LocateEntry(name);
     SearchTextReader reader(archive::IsWebPageName(name));
-    bool whole = true;
-    if (location.found && location.end > location.begin) {
-      archive::EntryInflater inflater(book_.bytes().substr(location.begin, location.end - location.begin));
-      size_t piece = kFirstPiece;
-      // One byte past the limit is asked for, to tell a page at the limit
-      // from one past it, which the search cannot read, as FindEntry cannot.
-      size_t left = book_.inflate_limit() + 1;
-      while (left > 0) {
-        if (chunk_.size() < piece) chunk_.resize(piece);
-        const size_t got = inflater.Read(chunk_.data(), std::min(piece, left));
-        if (got == 0) break;
-        left -= got;
-        if (left == 0) throw archive::EZDecompressionError(std::string(archive::ZlibMessage(Z_MEM_ERROR)));
-        reader.Append(std::string_view(chunk_).substr(0, got));
+    bool complete = false;
+    bool whole = stop_at.empty() || !ReadStart(name, stop_at, reader, complete);
+    if (whole && !complete) {
+      const std::string_view stored = book_.FindEntry(name, buffer_);
+      for (size_t at = reader.page().size(); at < stored.size();) {
+        const size_t piece = std::min(kPiece, stored.size() - at);
+        reader.Append(stored.substr(at, piece));
+        at += piece;
         if (!stop_at.empty() && Settled(reader, stop_at)) {
           whole = false;
           break;
         }
-        piece = std::min(piece * 2, kLastPiece);
       }
     }
     PageSearchCache::Page page;
@@ -249,6 +240,21 @@ class PageSearch {
     page.readable = reader.TakeReadable();
     page.folded = reader.TakeFolded();
     return page;
+  }
+
+  // The page's first piece into `reader`, inflated alone; whether that
+  // settles the page; `complete` when the page ends within it.
+  bool ReadStart(std::string_view name, std::string_view stop_at, SearchTextReader& reader, bool& complete) {
+    const archive::PayloadLocation location = book_.LocateEntry(name);
+    if (!location.found || location.end <= location.begin) return false;
+    archive::EntryInflater inflater(book_.bytes().substr(location.begin, location.end - location.begin));
+    chunk_.resize(kFirstPiece);
+    const size_t got = inflater.Read(chunk_.data(), chunk_.size());
+    // A page past the inflate limit is left to FindEntry, to refuse.
+    if (got > book_.inflate_limit()) return false;
+    reader.Append(std::string_view(chunk_).substr(0, got));
+    complete = inflater.at_end();
+    return Settled(reader, stop_at);
   }
 
   // Whether the part of the page read so far gives the same result as the
