@@ -58,7 +58,8 @@ void AddRuns(std::string_view folded, std::vector<uint64_t>& filter, size_t bits
 
 // The start of a page inflated alone, and the pieces the rest is read in:
 // the first hit of a common word is near the start of most pages.
-constexpr size_t kFirstPiece = size_t{4} << 10;
+constexpr size_t kFirstPiece = size_t{1} << 10;
+constexpr size_t kLastStartPiece = size_t{4} << 10;
 constexpr size_t kPiece = size_t{16} << 10;
 
 bool IsCharacterStart(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
@@ -242,19 +243,23 @@ class PageSearch {
     return page;
   }
 
-  // The page's first piece into `reader`, inflated alone; whether that
-  // settles the page; `complete` when the page ends within it.
+  // The start of the page into `reader`, inflated a piece at a time, the
+  // pieces growing from the first to the last size; whether that settles
+  // the page. `complete` when the page ends within it.
   bool ReadStart(std::string_view name, std::string_view stop_at, SearchTextReader& reader, bool& complete) {
     const archive::PayloadLocation location = book_.LocateEntry(name);
     if (!location.found || location.end <= location.begin) return false;
     archive::EntryInflater inflater(book_.bytes().substr(location.begin, location.end - location.begin));
-    chunk_.resize(kFirstPiece);
-    const size_t got = inflater.Read(chunk_.data(), chunk_.size());
-    // A page past the inflate limit is left to FindEntry, to refuse.
-    if (got > book_.inflate_limit()) return false;
-    reader.Append(std::string_view(chunk_).substr(0, got));
+    for (size_t piece = kFirstPiece; piece <= kLastStartPiece && !inflater.at_end(); piece *= 2) {
+      chunk_.resize(piece);
+      const size_t got = inflater.Read(chunk_.data(), piece);
+      // A page past the inflate limit is left to FindEntry, to refuse.
+      if (reader.page().size() + got > book_.inflate_limit()) return false;
+      reader.Append(std::string_view(chunk_).substr(0, got));
+      if (Settled(reader, stop_at)) return true;
+    }
     complete = inflater.at_end();
-    return Settled(reader, stop_at);
+    return false;
   }
 
   // Whether the part of the page read so far gives the same result as the
