@@ -61,6 +61,8 @@ void AddRuns(std::string_view folded, std::vector<uint64_t>& filter, size_t bits
 constexpr size_t kFirstPiece = size_t{1} << 10;
 constexpr size_t kLastStartPiece = size_t{4} << 10;
 constexpr size_t kPiece = size_t{16} << 10;
+// Pages read by their start before judging whether that pays.
+constexpr size_t kStartsToJudge = 16;
 
 bool IsCharacterStart(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
 
@@ -212,7 +214,7 @@ class PageSearch {
   PageSearchCache::Page Read(std::string_view name, std::string_view stop_at) {
     SearchTextReader reader(archive::IsWebPageName(name));
     bool complete = false;
-    bool whole = stop_at.empty() || !ReadStart(name, stop_at, reader, complete);
+    bool whole = stop_at.empty() || !StartPays() || !ReadStart(name, stop_at, reader, complete);
     if (whole && !complete) {
       const std::string_view stored = book_.FindEntry(name, buffer_);
       for (size_t at = reader.page().size(); at < stored.size();) {
@@ -243,6 +245,11 @@ class PageSearch {
     return page;
   }
 
+  // Whether reading a page's start alone pays: it does while about half
+  // the pages read so far were settled by their start; a query that stands
+  // late on the pages or on none has every page inflated whole at once.
+  bool StartPays() const { return starts_read_ < kStartsToJudge || 2 * starts_settled_ >= starts_read_; }
+
   // The start of the page into `reader`, inflated a piece at a time, the
   // pieces growing from the first to the last size; whether that settles
   // the page. `complete` when the page ends within it.
@@ -250,13 +257,17 @@ class PageSearch {
     const archive::PayloadLocation location = book_.LocateEntry(name);
     if (!location.found || location.end <= location.begin) return false;
     archive::EntryInflater inflater(book_.bytes().substr(location.begin, location.end - location.begin));
+    ++starts_read_;
     for (size_t piece = kFirstPiece; piece <= kLastStartPiece && !inflater.at_end(); piece *= 2) {
       chunk_.resize(piece);
       const size_t got = inflater.Read(chunk_.data(), piece);
       // A page past the inflate limit is left to FindEntry, to refuse.
       if (reader.page().size() + got > book_.inflate_limit()) return false;
       reader.Append(std::string_view(chunk_).substr(0, got));
-      if (Settled(reader, stop_at)) return true;
+      if (Settled(reader, stop_at)) {
+        ++starts_settled_;
+        return true;
+      }
     }
     complete = inflater.at_end();
     return false;
@@ -314,6 +325,8 @@ class PageSearch {
   settings::BookTextEncoding own_encoding_;
   std::string buffer_;  // the page being read; its storage serves every page
   std::string chunk_;   // the piece of a page being inflated
+  size_t starts_read_ = 0;     // pages whose start was inflated alone
+  size_t starts_settled_ = 0;  // of those, the ones it settled
 };
 
 void SearchAllPages(const archive::BookImage& book, std::string_view query,
