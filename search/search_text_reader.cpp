@@ -4,6 +4,7 @@
 #include <array>
 
 #include "search/page_text.h"
+#include "search/query_finder.h"
 #include "text/ascii.h"
 #include "text/character_references.h"
 
@@ -77,7 +78,6 @@ size_t SettledLength(std::string_view text) {
 void SearchTextReader::Append(std::string_view bytes) {
   page_.append(bytes);
   if (markup_) {
-    lowered_.append(text::LowerCaseAscii(bytes));
     ReadMarkup();
     Decode();
   } else {
@@ -100,14 +100,16 @@ void SearchTextReader::Finish() {
 // without its ">", a hidden element without its end tag yet) waits for more.
 void SearchTextReader::ReadMarkup() {
   const std::string_view page = page_;
-  const std::string_view lowered = lowered_;
   while (at_ < page.size() || !hidden_.empty()) {
     if (!hidden_.empty()) {
       // Where the element's end tag stands at or after `at_`. An earlier
       // answer still holds while it lies ahead (or there was none), so no
       // stretch of the page is searched twice for the same end tag.
       size_t& close = end_tags_[hidden_];
-      if (close != npos && close < at_) close = lowered.find("</" + hidden_, at_);
+      if (close != npos && close < at_) {
+        const size_t found = QueryFinder("</" + hidden_).Find(page.substr(at_));
+        close = found == npos ? npos : at_ + found;
+      }
       if (close == npos && !finished_) {
         close = 0;  // not known yet: looked for again with more of the page
         return;
@@ -129,8 +131,8 @@ void SearchTextReader::ReadMarkup() {
       continue;
     }
     if (at_ + 4 > page.size() && !finished_) return;
-    if (lowered.compare(at_, 4, "<!--") == 0) {
-      size_t end = lowered.find("-->", at_ + 4);
+    if (page.compare(at_, 4, "<!--") == 0) {
+      size_t end = page.find("-->", at_ + 4);
       if (end == npos && !finished_) return;
       at_ = end == npos ? page.size() : end + 3;
       continue;

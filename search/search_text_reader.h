@@ -40,7 +40,6 @@ class SearchTextReader {
   bool markup_;
   bool finished_ = false;
   std::string page_;
-  std::string lowered_;  // page_ with A-Z lowered
   size_t at_ = 0;        // the next byte of page_ to read
   std::string hidden_;   // a hidden element whose end tag is looked for
   std::map<std::string, size_t> end_tags_;  // by element name; npos: none further on
