@@ -23,6 +23,9 @@ std::string PageText(std::string_view page);
 // white space collapsed.
 std::string ReadableText(std::string_view page, std::string_view name);
 
+// About how many characters a result's words around its hit take.
+inline constexpr std::size_t kSnippetWidth = 80;
+
 struct HitContext {
   std::string before;  // "…" in front when the text goes on before it
   std::string hit;     // the hit as the page writes it; empty: no hit in the text
@@ -35,10 +38,10 @@ struct HitContext {
 // boundaries where one is near. A query that the page holds in its markup
 // only (in a tag, the title, a script) has no hit in the text: the start of
 // the text is given instead.
-HitContext TextAroundFirstHit(std::string_view text, std::string_view query, std::size_t width = 80);
+HitContext TextAroundFirstHit(std::string_view text, std::string_view query, std::size_t width = kSnippetWidth);
 
 // The same around a hit already found (FindFolded); without one, the start
 // of the text.
-HitContext TextAroundHit(std::string_view text, std::optional<TextHit> hit, std::size_t width = 80);
+HitContext TextAroundHit(std::string_view text, std::optional<TextHit> hit, std::size_t width = kSnippetWidth);
 
 }  // namespace onebook::search

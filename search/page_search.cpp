@@ -5,8 +5,10 @@
 #include <cstring>
 
 #include "archive/entry_format.h"
+#include "archive/entry_inflater.h"
 #include "search/page_text.h"
 #include "search/query_finder.h"
+#include "search/search_text_reader.h"
 #include "text/character_references.h"
 #include "text/ascii.h"
 
@@ -52,6 +54,27 @@ void AddRuns(std::string_view folded, std::vector<uint64_t>& filter, size_t bits
     size_t bit = RunBit(folded.data() + i, bits);
     filter[bit / 64] |= uint64_t{1} << (bit % 64);
   }
+}
+
+// The start of a page inflated alone, and the pieces the rest is read in:
+// the first hit of a common word is near the start of most pages.
+constexpr size_t kFirstPiece = size_t{1} << 10;
+constexpr size_t kLastStartPiece = size_t{4} << 10;
+constexpr size_t kPiece = size_t{16} << 10;
+// Pages read by their start before judging whether that pays.
+constexpr size_t kStartsToJudge = 16;
+
+bool IsCharacterStart(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+// `text` up to a character its end cuts short: a lead byte with fewer
+// continuation bytes after it than it announces.
+size_t WholeCharacters(std::string_view text) {
+  size_t lead = text.size();
+  while (lead > 0 && text.size() - lead < 4 && !IsCharacterStart(text[lead - 1])) --lead;
+  if (lead == 0) return text.size();
+  const auto first = static_cast<unsigned char>(text[lead - 1]);
+  const size_t needed = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  return text.size() - (lead - 1) < needed ? lead - 1 : text.size();
 }
 
 }  // namespace
@@ -147,7 +170,9 @@ class PageSearch {
       }
       PageSearchCache::Page read;
       if (known == nullptr) {
-        read = Read(name);
+        // A page the cache will learn is read whole.
+        const bool learns = cache_ != nullptr && !cache_->pages_.contains(std::string(name));
+        read = Read(name, learns ? std::string_view() : std::string_view(folded_query));
         known = &read;
       }
       Report(name, *known, folded_query, found);
@@ -178,19 +203,93 @@ class PageSearch {
     encoding_ = &own_encoding_;
   }
 
-  // The page `name` as a text search reads it.
-  PageSearchCache::Page Read(std::string_view name) {
-    std::string_view stored = book_.FindEntry(name, buffer_);
-    PageSearchCache::Page page;
-    page.caption = PageCaption(stored, name);
-    page.title = FoldedTitle(page.caption, name, *encoding_);
-    if (settings::IsValidUtf8(stored)) {
-      page.readable = ReadableText(stored, name);
-    } else {
-      page.readable = ReadableText(encoding_->ToDisplay(stored), name);
+  // The page `name` as a text search reads it. With `stop_at` (a folded
+  // query), reading stops once the page's caption is settled and its text
+  // holds the query with enough words after it for the snippet: the match
+  // and its snippet are those of the whole page. The first hit of a common
+  // word mostly stands near the start, so the start is inflated alone; a
+  // page read further is inflated whole, which is faster than piece by
+  // piece. A page that is not UTF-8 up to its hit is read whole, in the
+  // book's code page.
+  PageSearchCache::Page Read(std::string_view name, std::string_view stop_at) {
+    SearchTextReader reader(archive::IsWebPageName(name));
+    bool complete = false;
+    bool whole = stop_at.empty() || !StartPays() || !ReadStart(name, stop_at, reader, complete);
+    if (whole && !complete) {
+      const std::string_view stored = book_.FindEntry(name, buffer_);
+      for (size_t at = reader.page().size(); at < stored.size();) {
+        const size_t piece = std::min(kPiece, stored.size() - at);
+        reader.Append(stored.substr(at, piece));
+        at += piece;
+        if (!stop_at.empty() && Settled(reader, stop_at)) {
+          whole = false;
+          break;
+        }
+      }
     }
-    page.folded = FoldedText(page.readable);
+    PageSearchCache::Page page;
+    page.caption = PageCaption(reader.page(), name);
+    page.title = FoldedTitle(page.caption, name, *encoding_);
+    if (whole && !settings::IsValidUtf8(reader.page())) {
+      const std::string shown = encoding_->ToDisplay(reader.page());
+      SearchTextReader converted(archive::IsWebPageName(name));
+      converted.Append(shown);
+      converted.Finish();
+      page.readable = converted.TakeReadable();
+      page.folded = converted.TakeFolded();
+      return page;
+    }
+    if (whole) reader.Finish();
+    page.readable = reader.TakeReadable();
+    page.folded = reader.TakeFolded();
     return page;
+  }
+
+  // Whether reading a page's start alone pays: it does while about half
+  // the pages read so far were settled by their start; a query that stands
+  // late on the pages or on none has every page inflated whole at once.
+  bool StartPays() const { return starts_read_ < kStartsToJudge || 2 * starts_settled_ >= starts_read_; }
+
+  // The start of the page into `reader`, inflated a piece at a time, the
+  // pieces growing from the first to the last size; whether that settles
+  // the page. `complete` when the page ends within it.
+  bool ReadStart(std::string_view name, std::string_view stop_at, SearchTextReader& reader, bool& complete) {
+    const archive::PayloadLocation location = book_.LocateEntry(name);
+    if (!location.found || location.end <= location.begin) return false;
+    archive::EntryInflater inflater(book_.bytes().substr(location.begin, location.end - location.begin));
+    ++starts_read_;
+    for (size_t piece = kFirstPiece; piece <= kLastStartPiece && !inflater.at_end(); piece *= 2) {
+      chunk_.resize(piece);
+      const size_t got = inflater.Read(chunk_.data(), piece);
+      // A page past the inflate limit is left to FindEntry, to refuse.
+      if (reader.page().size() + got > book_.inflate_limit()) return false;
+      reader.Append(std::string_view(chunk_).substr(0, got));
+      if (Settled(reader, stop_at)) {
+        ++starts_settled_;
+        return true;
+      }
+    }
+    complete = inflater.at_end();
+    return false;
+  }
+
+  // Whether the part of the page read so far gives the same result as the
+  // whole page would: its caption's "<title>" and "</title>" are both in,
+  // the folded text holds `query`, and more than a snippet's width of text
+  // follows the hit. Only a page that is UTF-8 so far qualifies.
+  static bool Settled(const SearchTextReader& reader, std::string_view query) {
+    static const QueryFinder kOpen("<title>");
+    static const QueryFinder kClose("</title>");
+    const size_t at = reader.folded().find(query);
+    if (at == std::string::npos) return false;
+    const std::optional<TextHit> hit = HitInReadable(reader.readable(), at, query.size());
+    if (!hit) return false;
+    const std::string_view after = std::string_view(reader.readable()).substr(hit->end);
+    if (static_cast<size_t>(std::count_if(after.begin(), after.end(), IsCharacterStart)) <= kSnippetWidth) return false;
+    const std::string_view page = reader.page();
+    const size_t close = kClose.Find(page);
+    if (close == QueryFinder::npos || kOpen.Find(page.substr(0, close)) == QueryFinder::npos) return false;
+    return settings::IsValidUtf8(page.substr(0, WholeCharacters(page)));
   }
 
   static void Report(std::string_view name, const PageSearchCache::Page& page, std::string_view query,
@@ -225,6 +324,9 @@ class PageSearch {
   std::optional<SearchIndex> own_index_;
   settings::BookTextEncoding own_encoding_;
   std::string buffer_;  // the page being read; its storage serves every page
+  std::string chunk_;   // the piece of a page being inflated
+  size_t starts_read_ = 0;     // pages whose start was inflated alone
+  size_t starts_settled_ = 0;  // of those, the ones it settled
 };
 
 void SearchAllPages(const archive::BookImage& book, std::string_view query,

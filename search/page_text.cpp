@@ -1,6 +1,8 @@
 #include "search/page_text.h"
 
+#include "archive/entry_format.h"
 #include "search/hit_context.h"
+#include "search/search_text_reader.h"
 #include "text/ascii.h"
 #include "text/case_folding.h"
 
@@ -23,12 +25,9 @@ size_t CharacterLength(std::string_view text, size_t at) {
 
 }  // namespace
 
-std::string FoldedText(std::string_view readable) {
+void FoldInto(std::string_view readable, std::string& out, bool& pending_space) {
   // One pass for what reads as CollapseWhiteSpace(FoldCase(no-break spaces
   // made blanks)): every page's text goes through it on each search.
-  std::string out;
-  out.reserve(readable.size());
-  bool pending_space = false;
   for (size_t i = 0; i < readable.size();) {
     const char c = readable[i];
     size_t length = 1;
@@ -49,10 +48,22 @@ std::string FoldedText(std::string_view readable) {
     }
     i += length;
   }
+}
+
+std::string FoldedText(std::string_view readable) {
+  std::string out;
+  out.reserve(readable.size());
+  bool pending_space = false;
+  FoldInto(readable, out, pending_space);
   return out;
 }
 
-std::string SearchText(std::string_view page, std::string_view name) { return FoldedText(ReadableText(page, name)); }
+std::string SearchText(std::string_view page, std::string_view name) {
+  SearchTextReader reader(archive::IsWebPageName(name));
+  reader.Append(page);
+  reader.Finish();
+  return reader.TakeFolded();
+}
 
 std::string SearchTextQuery(std::string_view typed) { return FoldedText(text::TrimControlAndBlank(typed)); }
 

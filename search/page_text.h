@@ -13,10 +13,15 @@ namespace onebook::search {
 // Unicode's simple case folding does and every run of blanks, no-break
 // spaces included, one space; no blank at either end.
 std::string FoldedText(std::string_view readable);
+// The same for text that comes in pieces (each ending on a whole
+// character): each piece's folded form onto `out`, `pending_space` carrying
+// a blank owed from one piece to the next.
+void FoldInto(std::string_view readable, std::string& out, bool& pending_space);
 
 // The text a reader sees of the entry `name` (ReadableText, hit_context.h:
 // tags, comments, the head, scripts and styles gone, character references
-// decoded, a block boundary a blank), folded (FoldedText).
+// decoded, a block boundary a blank), folded (FoldedText): what a
+// SearchTextReader gives when read to the end.
 std::string SearchText(std::string_view page, std::string_view name);
 
 // A typed query in the same form, its ends trimmed; empty when nothing is

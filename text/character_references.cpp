@@ -141,6 +141,26 @@ void AppendUtf8(std::string& out, unsigned long c) {
   }
 }
 
+size_t DecidedLength(std::string_view text) {
+  // A reference holds no "&" but its own first byte, so only the last "&"
+  // and those within a name's reach of the end can still be running.
+  auto running = [&](size_t at) {
+    std::string_view rest = text.substr(at + 1);
+    if (!rest.empty() && rest[0] == '#') {
+      size_t i = rest.size() > 1 && (rest[1] == 'x' || rest[1] == 'X') ? 2 : 1;
+      while (i < rest.size() && HexDigitValue(rest[i]) >= 0) ++i;
+      return i == rest.size();
+    }
+    return rest.size() <= kLongestReference && rest.find(';') == std::string_view::npos;
+  };
+  const size_t last = text.rfind('&');
+  if (last == std::string_view::npos) return text.size();
+  const size_t reach = text.size() > kLongestReference + 1 ? text.size() - kLongestReference - 1 : 0;
+  for (size_t at = text.find('&', reach); at < last; at = text.find('&', at + 1))
+    if (running(at)) return at;
+  return running(last) ? last : text.size();
+}
+
 std::string DecodeCharacterReferences(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -20,6 +20,12 @@ namespace onebook::text {
 // "&#;", a lone "&") is left as written. Every other byte passes unchanged.
 std::string DecodeCharacterReferences(std::string_view text);
 
+// How many leading bytes of `text` decode the same whatever follows them:
+// all of it but a reference that may still be running at its end ("&am",
+// "&#12"). Decoding text a piece at a time, each piece cut here, gives what
+// decoding it whole gives.
+size_t DecidedLength(std::string_view text);
+
 // One code point as UTF-8; zero, a surrogate or anything past U+10FFFF
 // becomes U+FFFD.
 void AppendUtf8(std::string& out, unsigned long code_point);
