@@ -106,5 +106,7 @@ inline constexpr std::array<std::string_view, 10> kButtonPictureEntries = {
     "B6.MRVC", "B7.MRVC", "B8.MRVC", "B9.MRVC", "B10.MRVC"};
 // Written by onebook build after every other entry; see search/search_index.h.
 inline constexpr std::string_view kSearchIndexEntry = "XIDX.MRVC";
+// The keywords of an HTML Help project's index; see search/keyword_list.h.
+inline constexpr std::string_view kKeywordsEntry = "XKEY.MRVC";
 
 }  // namespace onebook::archive

@@ -56,6 +56,8 @@ ROWS = [
      "large", "search/all_pages_filling_cache/onebook/large", "search/inflate_only/large", "overhead", None),
     ("Repeated search (cache from the first) vs the first search (note 4)",
      "large", "search/repeated/onebook/large", "search/all_pages/onebook/large", "within_ms", 100.0),
+    ("Keyword index: two prefixes among 100,000 keywords, letter case folded",
+     "keywords", "keywords/prefix/100k", None, "within_ms", 5.0),
 ]
 
 # The viewer's rows: (what is measured, book, project measurement,

@@ -145,7 +145,7 @@ std::vector<search::PageMatch> ReferenceSearchAllPages(std::string_view image,
         caption = std::string(text::TrimControlAndBlank(std::string_view(page).substr(static_cast<size_t>(p1 + 6),
                                                                  static_cast<size_t>(length))));
     }
-    matches.push_back({std::string(name), std::move(caption)});
+    matches.push_back({std::string(name), std::move(caption), false, {}});
   });
   return matches;
 }

@@ -13,6 +13,7 @@
 #include "archive/zlib_codec.h"
 #include "bench/book_fixtures.h"
 #include "bench/reference_algorithms.h"
+#include "search/keyword_list.h"
 #include "search/search_index.h"
 
 namespace onebook::bench {
@@ -206,6 +207,38 @@ void TimeBuild(benchmark::State& state, bool with_index) {
 void BuildWithIndex(benchmark::State& state) { TimeBuild(state, true); }
 void BuildWithoutIndex(benchmark::State& state) { TimeBuild(state, false); }
 
+// 100,000 keywords as an index of a large reference has them: words in
+// both cases, Cyrillic among them, many sharing their first letters.
+const search::KeywordList& HundredThousandKeywords() {
+  static const search::KeywordList list = [] {
+    static const char* const kStems[] = {"Vector", "vector", "valarray", "basic_string", "map", "Map", "\u041f\u0430\u043a\u0435\u0442",
+                                         "\u043f\u0430\u043a\u0435\u0442", "asyncio", "TaskGroup", "zip", "Zeta"};
+    std::vector<search::Keyword> keywords;
+    uint32_t state = 12345;
+    for (int i = 0; i < 100'000; ++i) {
+      state = state * 1664525u + 1013904223u;
+      std::string text = std::string(kStems[state % std::size(kStems)]) + "_" + std::to_string(state % 9973) + " " +
+                         std::to_string(i);
+      keywords.push_back({0, std::move(text), {}, {{"", "P" + std::to_string(i) + ".HTM"}}});
+    }
+    return search::KeywordList(std::move(keywords));
+  }();
+  return list;
+}
+
+// One keystroke in the index: the keywords that begin with what was typed.
+void KeywordPrefix(benchmark::State& state) {
+  const search::KeywordList& list = HundredThousandKeywords();
+  size_t found = 0;
+  for (auto _ : state) {
+    found = list.Narrow("VECTOR_12").size() + list.Narrow("\u043f\u0430\u043a").size();
+    benchmark::DoNotOptimize(found);
+  }
+  Require(found > 0, "no keyword begins with the prefixes");
+  state.counters["keywords"] = static_cast<double>(list.keywords().size());
+  state.counters["found"] = static_cast<double>(found);
+}
+
 // The ratios of these to the zlib pass are targets; the report takes the
 // best of three repetitions of each, so that other work on the machine does
 // not decide them.
@@ -220,6 +253,7 @@ BENCHMARK(BuildWithIndex)->Name("build/with_index/large")->Unit(benchmark::kMill
 BENCHMARK(BuildWithoutIndex)->Name("build/without_index/large")->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(2);
 BENCHMARK(SearchLargeFillingCache)->Name("search/all_pages_filling_cache/onebook/large")->Unit(benchmark::kMillisecond)->Iterations(3)->Repetitions(3);
 BENCHMARK(SearchLargeRepeated)->Name("search/repeated/onebook/large")->Unit(benchmark::kMillisecond);
+BENCHMARK(KeywordPrefix)->Name("keywords/prefix/100k")->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSmall)->Name("search/all_pages/onebook/small")->Unit(benchmark::kMillisecond);
 BENCHMARK(SearchSmallReference)->Name("search/all_pages/reference/small")->Unit(benchmark::kMillisecond)->Iterations(2);
 

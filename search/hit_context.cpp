@@ -5,7 +5,7 @@
 #include <map>
 
 #include "archive/entry_format.h"
-#include "search/query_finder.h"
+#include "search/page_text.h"
 #include "text/ascii.h"
 #include "text/character_references.h"
 
@@ -87,13 +87,17 @@ size_t CountCharacters(std::string_view text) {
 std::string PageText(std::string_view page) {
   const std::string lowered = text::LowerCaseAscii(page);
   std::string out;
-  out.reserve(page.size() / 2);
+  out.reserve(page.size());
   std::string name;
   std::map<std::string, size_t> end_tags;  // by element name; npos: none further on
   size_t i = 0;
   while (i < page.size()) {
     if (page[i] != '<' || i + 1 == page.size()) {
-      out += page[i++];
+      // The text up to the next tag, at once.
+      size_t next = page.find('<', i + 1);
+      if (next == std::string_view::npos) next = page.size();
+      out.append(page.substr(i, next - i));
+      i = next;
       continue;
     }
     if (lowered.compare(i, 4, "<!--") == 0) {
@@ -136,10 +140,12 @@ std::string ReadableText(std::string_view page, std::string_view name) {
 }
 
 HitContext TextAroundFirstHit(std::string_view text, std::string_view query, size_t width) {
-  const std::string wanted = text::LowerCaseAscii(text::CollapseWhiteSpace(query));
+  return TextAroundHit(text, FindFolded(text, SearchTextQuery(query)), width);
+}
+
+HitContext TextAroundHit(std::string_view text, std::optional<TextHit> found, size_t width) {
   HitContext context;
-  size_t hit = wanted.empty() ? std::string_view::npos : QueryFinder(wanted).Find(text);
-  if (hit == std::string_view::npos) {
+  if (!found) {
     size_t end = ForwardCharacters(text, 0, width);
     if (end < text.size() && text[end] != ' ') {
       size_t space = text.rfind(' ', end);
@@ -149,8 +155,9 @@ HitContext TextAroundFirstHit(std::string_view text, std::string_view query, siz
     if (end < text.size()) context.after += kEllipsis;
     return context;
   }
-  const size_t hit_end = hit + wanted.size();
-  size_t budget = width - std::min(width, CountCharacters(text.substr(hit, wanted.size())));
+  const size_t hit = found->begin;
+  const size_t hit_end = found->end;
+  size_t budget = width - std::min(width, CountCharacters(text.substr(hit, hit_end - hit)));
   size_t before_room = CountCharacters(text.substr(0, hit));
   size_t after_room = CountCharacters(text.substr(hit_end));
   // Half the room on each side; what one side cannot use goes to the other.
@@ -173,7 +180,7 @@ HitContext TextAroundFirstHit(std::string_view text, std::string_view query, siz
   }
   context.before = std::string(start > 0 ? kEllipsis : "");
   context.before += text.substr(start, hit - start);
-  context.hit = text.substr(hit, wanted.size());
+  context.hit = text.substr(hit, hit_end - hit);
   context.after = text.substr(hit_end, end - hit_end);
   while (!context.after.empty() && context.after.back() == ' ') context.after.pop_back();
   if (end < text.size()) context.after += kEllipsis;

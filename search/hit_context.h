@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "search/page_text.h"
 
 namespace onebook::search {
 
@@ -27,11 +30,15 @@ struct HitContext {
 };
 
 // About `width` characters of `text` (ReadableText) around the first
-// occurrence of `query` (UTF-8; letters A-Z in either case match, as in the
-// search, and white space in it matches one blank), cut at word boundaries
-// where one is near. A query that the page holds in its markup only (in a
-// tag, the title, a script) has no hit in the text: the start of the text
-// is given instead.
+// occurrence of `query` (UTF-8; found as the search finds it: letter case
+// folded, white space in it matching any run of blanks), cut at word
+// boundaries where one is near. A query that the page holds in its markup
+// only (in a tag, the title, a script) has no hit in the text: the start of
+// the text is given instead.
 HitContext TextAroundFirstHit(std::string_view text, std::string_view query, std::size_t width = 80);
+
+// The same around a hit already found (FindFolded); without one, the start
+// of the text.
+HitContext TextAroundHit(std::string_view text, std::optional<TextHit> hit, std::size_t width = 80);
 
 }  // namespace onebook::search

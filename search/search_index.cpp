@@ -14,7 +14,7 @@
 namespace onebook::search {
 namespace {
 
-constexpr std::string_view kMagic("OBIX\x01", 5);
+constexpr std::string_view kMagic("OBIX\x02", 5);
 constexpr uint8_t kWordsNotListed = 1;
 constexpr uint8_t kGroupList = 0;
 constexpr uint8_t kGroupBits = 1;
@@ -197,13 +197,22 @@ std::vector<Run> QueryRuns(std::string_view query) {
 // ---------------------------------------------------------------------------
 // SearchIndexBuilder
 
-void SearchIndexBuilder::AddPage(std::string_view name, std::string_view text, std::string_view payload) {
+void SearchIndexBuilder::AddPage(std::string_view name, std::string_view content, std::string_view payload) {
   Page page;
   page.name = std::string(name);
   page.payload_length = payload.size();
   page.payload_crc = archive::Crc32(payload);
-  page.text_length = text.size();
+  page.text_length = content.size();
   const auto number = static_cast<uint32_t>(pages_.size());
+  // The words of what a text search reads; a page whose text depends on the
+  // reader's code page is read by every search instead.
+  const std::optional<std::string> indexed = IndexedText(content, name);
+  if (!indexed) {
+    page.words_listed = false;
+    pages_.push_back(std::move(page));
+    return;
+  }
+  const std::string_view text = *indexed;
 
   // Words between non-word bytes, lowered and hashed (FNV-1a) in the same
   // pass; a page with a word too long to list is read by every search

@@ -8,11 +8,19 @@
 //
 // Why no page that holds the query is ever left out
 //
-// The search reports a page when the query q (letters A-Z lowered, ends
-// trimmed) occurs in the page's text with A-Z lowered; call that text L.
-// Word bytes are the ASCII letters and digits and every byte from 0x80 up;
-// a page's words are the maximal runs of word bytes in its L, and the index
-// keeps each word with the pages whose L holds it.
+// The text search reports a page when the query q (SearchTextQuery: letter
+// case folded, blanks one space, ends trimmed) occurs in the page's folded
+// title or in its folded text (page_search.h, IndexedText); call the two,
+// one space apart, L. Word bytes are the ASCII letters and digits and every
+// byte from 0x80 up; a page's words are the maximal runs of word bytes in
+// its L, and the index keeps each word with the pages whose L holds it. (A
+// page that is not UTF-8 reads differently in each code page: the writer
+// lists no words for it, and every search reads it.) The raw search of the
+// bytes as stored never uses the index.
+//
+// Version 1 of the format held the words of the bytes as stored, markup
+// included, with A-Z lowered; a text search does not trust it, and a book
+// with such an index is searched page by page.
 //
 // Split q the same way into its maximal runs of word bytes. Where q occurs
 // in L, every byte of a run is a word byte of L, so the run lies inside one
@@ -62,7 +70,7 @@
 // index over these bounds is not used, and every page is read.
 //
 // Layout (integers are LEB128 varints unless said otherwise):
-//   "OBIX" 0x01                 magic and format version
+//   "OBIX" 0x02                 magic and format version
 //   group size, page count, word count
 //   per page: name length, name, payload length,
 //             payload CRC-32 (4 bytes, little-endian),
@@ -120,8 +128,9 @@ struct IndexedPage {
 // index.
 class SearchIndexBuilder {
  public:
-  // A page as stored: its entry name, its text, its payload.
-  void AddPage(std::string_view name, std::string_view text, std::string_view payload);
+  // A page as stored: its entry name, its inflated bytes, its payload. Its
+  // words are those of IndexedText.
+  void AddPage(std::string_view name, std::string_view content, std::string_view payload);
   size_t page_count() const { return pages_.size(); }
 
   // The index bytes, with the pages in groups of `group_size` (at least 1).

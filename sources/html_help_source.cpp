@@ -119,6 +119,8 @@ class ProjectReader {
       std::string name = KeywordIndexPageName(included_);
       book_.AddFile(name, [page = KeywordIndexPage(keywords)] { return page; });
       outline.push_back({0, std::string(kKeywordIndexCaption), name});
+      book_.entries.push_back({std::string(archive::kKeywordsEntry),
+                               [entry = KeywordEntry(keywords)] { return entry; }});
     }
 
     std::string contents_stream = ContentsStreamFromOutline(outline, book_.contents_origin);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "search/keyword_list.h"
 #include "text/ascii.h"
 
 namespace onebook::sources {
@@ -62,6 +63,18 @@ std::string KeywordIndexPage(const std::vector<SitemapItem>& items) {
     page += "</ul>\n";
   }
   return page + "</body></html>\n";
+}
+
+std::string KeywordEntry(const std::vector<SitemapItem>& items) {
+  std::vector<search::Keyword> keywords;
+  keywords.reserve(items.size());
+  for (const SitemapItem& item : items) {
+    search::Keyword keyword{item.depth, item.name, {}, {}};
+    for (const SitemapTopic& topic : item.topics)
+      if (!topic.local.empty()) keyword.topics.push_back({topic.title, text::ReplaceAll(topic.local, "\\", "/")});
+    keywords.push_back(std::move(keyword));
+  }
+  return search::EncodeKeywords(keywords);
 }
 
 }  // namespace onebook::sources

@@ -23,4 +23,8 @@ std::string KeywordIndexPageName(const std::set<std::string>& taken_names);
 // the project file does.
 std::string KeywordIndexPage(const std::vector<SitemapItem>& items);
 
+// The same keywords as the book's keyword entry (search/keyword_list.h),
+// for the viewer's index of keywords; topics linked as on the page.
+std::string KeywordEntry(const std::vector<SitemapItem>& items);
+
 }  // namespace onebook::sources

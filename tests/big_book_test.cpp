@@ -130,7 +130,7 @@ std::vector<std::vector<search::PageMatch>> PlainSearch(const BookImage& book,
     std::string lowered = text::LowerCaseAscii(page);
     for (size_t q = 0; q < queries.size(); ++q)
       if (lowered.find(queries[q]) != std::string::npos)
-        matches[q].push_back({name, search::PageCaption(page, name)});
+        matches[q].push_back({name, search::PageCaption(page, name), false, {}});
   }
   return matches;
 }

@@ -50,8 +50,22 @@ TEST(HitContext, ShowsAboutEightyCharactersAroundTheFirstHitInWholeWords) {
             "A [needle] word0 word1 word2 word3 word4 word5 word6 word7 word8 word9 word10\u2026");
   // A text shorter than the room: all of it, no ellipsis.
   EXPECT_EQ(Joined(TextAroundFirstHit("short and needle sweet", "needle")), "short and [needle] sweet");
-  // Blanks in the query match one blank of the text.
-  EXPECT_EQ(TextAroundFirstHit("two words", "  two \t words ").hit, "two words");
+  // Blanks in the query match a run of blanks and no-break spaces; letter
+  // case is folded in every script, also where the folded letter is shorter
+  // (the Kelvin sign's three bytes fold to "k").
+  struct {
+    const char* text;
+    const char* query;
+    const char* hit;
+  } found[] = {
+      {"two words", "  two \t words ", "two words"},
+      {"a two\u00a0 \u00a0words b", "two words", "two\u00a0 \u00a0words"},
+      {"5 \u212a and \u041f\u0410\u041a\u0415\u0422 x", "k AND \u043f\u0430\u043a\u0435\u0442",
+       "\u212a and \u041f\u0410\u041a\u0415\u0422"},
+      {"\u03a3\u039f\u03a6\u0399\u0391 \u03c3\u03bf\u03c6\u03b9\u03b1", "\u03c3\u03bf\u03c6\u03b9\u03b1",
+       "\u03a3\u039f\u03a6\u0399\u0391"},
+  };
+  for (const auto& f : found) EXPECT_EQ(TextAroundFirstHit(f.text, f.query).hit, f.hit) << f.text;
   // Characters, not bytes: eighty Cyrillic letters are 160 bytes.
   std::string cyrillic;
   for (int i = 0; i < 100; ++i) cyrillic += "\u0436";

@@ -79,8 +79,8 @@ TEST_F(HtmlHelpProjectSource, ListedAndReferencedFilesBecomeTheBook) {
   SourceBook book = Read();
   EXPECT_EQ(EntryNames(book),
             (std::vector<std::string>{"HTML/BG.PNG", "HTML/INTRO.HTM", "HTML/LAST.HTM", "HTML/SECOND.HTM",
-                                      "HTML/STYLE.CSS", "IMAGES/PIC.GIF", "KEYWORD-INDEX.HTM", "XSE1.MRVC",
-                                      "XTOC.MRVC"}));
+                                      "HTML/STYLE.CSS", "IMAGES/PIC.GIF", "KEYWORD-INDEX.HTM", "XKEY.MRVC",
+                                      "XSE1.MRVC", "XTOC.MRVC"}));
   EXPECT_EQ(book.source_names.at("IMAGES/PIC.GIF"), "images/pic.gif");
   EXPECT_EQ(book.broken_links, (std::vector<BrokenLink>{{"Guide.hhp", "missing/gone.htm"}}));
   EXPECT_EQ(book.contents_origin, "Guide.hhc");
@@ -91,6 +91,15 @@ TEST_F(HtmlHelpProjectSource, ContentsKeepTheSitemapsTreeThenTheIndex) {
   EXPECT_EQ(ContentsOutline(Read()),
             "0 Intro = html/Intro.htm|0 Part & Parcel|1 Second \u00e9t\u00e9 = html/second.htm#Part|2 Web"
             "|0 Last = html/last.htm|0 Index = keyword-index.htm");
+}
+
+// The keywords also go into their own entry, for the viewer's index.
+TEST_F(HtmlHelpProjectSource, IndexKeywordsBecomeTheKeywordEntry) {
+  EXPECT_EQ(EntryContent(Read(), "XKEY.MRVC"),
+            "onebook keywords 1\n"
+            "0\talpha\t\thtml/Intro.htm\n"
+            "0\tbeta <b>\tFirst\thtml/Intro.htm#b\t\thtml/last.htm\n"
+            "1\tsub\t\thtml/second.htm\n");
 }
 
 TEST_F(HtmlHelpProjectSource, IndexBecomesALinkedPage) {

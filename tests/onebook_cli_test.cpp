@@ -170,9 +170,16 @@ TEST_F(OnebookCommand, ListCatAndEscapes) {
 TEST_F(OnebookCommand, SearchListsMatchesThenStopsAtADamagedPage) {
   Outcome search = RunOnebook({"search", book_, "  Needle "});
   EXPECT_EQ(search.status, 1);
-  // Captions as the search panel shows them: character references decoded.
-  EXPECT_EQ(search.out, "1.HTM\t1.HTM\n2.HTM\tSecond\\tpage \u2014 <2>\n");
+  // Captions as the search panel shows them: character references decoded;
+  // then the words around the hit.
+  EXPECT_EQ(search.out, "1.HTM\t1.HTM\tno title, the word needle\n2.HTM\tSecond\\tpage \u2014 <2>\tNEEDLE\n");
   EXPECT_NE(search.err.find("data error"), std::string::npos);
+  // --raw: the bytes as stored, two fields, as before.
+  Outcome raw = RunOnebook({"search", "--raw", book_, "  Needle "});
+  EXPECT_EQ(raw.status, 1);
+  EXPECT_EQ(raw.out, "1.HTM\t1.HTM\n2.HTM\tSecond\\tpage \u2014 <2>\n");
+  EXPECT_EQ(RunOnebook({"search", "--raw", book_, "<TITLE>"}).out, "2.HTM\tSecond\\tpage \u2014 <2>\n");
+  EXPECT_EQ(RunOnebook({"search", book_, "<TITLE>"}).out, "");
   Outcome blank = RunOnebook({"search", book_, "   "});
   EXPECT_EQ(blank.status, 0);
   EXPECT_EQ(blank.out, "");
@@ -480,7 +487,11 @@ TEST(OnebookBuild, AddsTheSearchIndexUnlessToldNot) {
   EXPECT_EQ(RunOnebook({"list", without}).out, "A/TWO.HTM\nINDEX.HTM\nNOTES.TXT\n");
   for (const char* query : {"READER", "r, r", "notes", "page for", "absent"})
     EXPECT_EQ(RunOnebook({"search", with, query}).out, RunOnebook({"search", without, query}).out) << query;
-  EXPECT_EQ(RunOnebook({"search", with, "reader"}).out, "A/TWO.HTM\tTwo\nINDEX.HTM\tHome\n");
+  EXPECT_EQ(RunOnebook({"search", with, "reader"}).out,
+            "A/TWO.HTM\tTwo\ta second page for the reader\nINDEX.HTM\tHome\tWelcome, reader\n");
+  // Title hits first.
+  EXPECT_EQ(RunOnebook({"search", with, "E"}).out,
+            "INDEX.HTM\tHome\tWelcome, reader\nA/TWO.HTM\tTwo\ta second page for the reader\nNOTES.TXT\tNOTES.TXT\tnotes\n");
 }
 
 // Without --viewer a book carries the viewer installed with onebook: in its
@@ -535,7 +546,16 @@ TEST(OnebookBuild, ReportsSourceMistakesWithoutWritingABook) {
 TEST(OnebookBuild, TakesAnHtmlHelpProjectOrAnEpub) {
   TemporaryFolder folder;
   WriteTestFile(folder.path() + "/help/Help.HHP",
-                "[OPTIONS]\r\nContents file=help.hhc\r\nTitle=Help\r\n[FILES]\r\npages\\a.htm\r\n");
+                "[OPTIONS]\r\nContents file=help.hhc\r\nIndex file=help.hhk\r\nTitle=Help\r\n[FILES]\r\n"
+                "pages\\a.htm\r\n");
+  WriteTestFile(folder.path() + "/help/help.hhk",
+                "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"Beta\">"
+                "<param name=\"Local\" value=\"pages\\b.htm\"></OBJECT><UL><LI><OBJECT type=\"text/sitemap\">"
+                "<param name=\"Name\" value=\"\u0416\u0443\u043a\"><param name=\"Name\" value=\"One\">"
+                "<param name=\"Local\" value=\"pages\\a.htm\"><param name=\"Name\" value=\"Two\">"
+                "<param name=\"Local\" value=\"pages\\b.htm#x\"></OBJECT></UL>"
+                "<LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"alpha\">"
+                "<param name=\"Local\" value=\"pages\\a.htm\"></OBJECT></UL>");
   WriteTestFile(folder.path() + "/help/help.hhc",
                 "<UL><LI><OBJECT type=\"text/sitemap\"><param name=\"Name\" value=\"A\">"
                 "<param name=\"Local\" value=\"pages\\a.htm\"></OBJECT><UL><LI><OBJECT type=\"text/sitemap\">"
@@ -547,8 +567,19 @@ TEST(OnebookBuild, TakesAnHtmlHelpProjectOrAnEpub) {
   ASSERT_EQ(build.status, 0) << build.err;
   EXPECT_EQ(build.err, "");
   std::string book = folder.path() + "/book";
-  EXPECT_EQ(RunOnebook({"toc", book}).out, "0\tA\tpages/a.htm\n1\tB\tpages/b.htm#x\n");
-  EXPECT_EQ(RunOnebook({"list", book}).out, "PAGES/A.HTM\nPAGES/B.HTM\nXSE1.MRVC\nXTOC.MRVC\n");
+  EXPECT_EQ(RunOnebook({"toc", book}).out,
+            "0\tA\tpages/a.htm\n1\tB\tpages/b.htm#x\n0\tIndex\tkeyword-index.htm\n");
+  EXPECT_EQ(RunOnebook({"list", book}).out,
+            "KEYWORD-INDEX.HTM\nPAGES/A.HTM\nPAGES/B.HTM\nXKEY.MRVC\nXSE1.MRVC\nXTOC.MRVC\n");
+  // The project's keywords, narrowed by a prefix in any letter case; one
+  // line per topic.
+  EXPECT_EQ(RunOnebook({"index", book}).out,
+            "alpha\tpages/a.htm\t\nBeta\tpages/b.htm\t\n"
+            "Beta, \u0416\u0443\u043a\tpages/a.htm\tOne\nBeta, \u0416\u0443\u043a\tpages/b.htm#x\tTwo\n");
+  EXPECT_EQ(RunOnebook({"index", book, "\u0436\u0423"}).out,
+            "Beta, \u0416\u0443\u043a\tpages/a.htm\tOne\nBeta, \u0416\u0443\u043a\tpages/b.htm#x\tTwo\n");
+  EXPECT_EQ(RunOnebook({"index", book, "gamma"}).out, "");
+  EXPECT_EQ(RunOnebook({"index"}).status, 2);
 
   WriteTestFile(folder.path() + "/book.epub",
                 testing::ZipBytes({
@@ -565,6 +596,8 @@ TEST(OnebookBuild, TakesAnHtmlHelpProjectOrAnEpub) {
   EXPECT_EQ(build.err, "t/c.xhtml: broken link to missing.xhtml\n1 broken link to 1 file\n");
   EXPECT_EQ(RunOnebook({"toc", book}).out, "0\tC\tt/c.xhtml\n");
   EXPECT_EQ(RunOnebook({"list", book}).out, "NAV.XHTML\nT/C.XHTML\nXSE1.MRVC\nXTOC.MRVC\n");
+  // Without keywords of its own, the pages' titles (or names).
+  EXPECT_EQ(RunOnebook({"index", book}).out, "NAV.XHTML\tNAV.XHTML\t\nT/C.XHTML\tT/C.XHTML\t\n");
   std::string epub_book = platform::ReadWholeFile(book);
   ASSERT_EQ(Build(folder, folder.path() + "/book.epub").status, 0);
   EXPECT_EQ(platform::ReadWholeFile(book), epub_book);

@@ -65,16 +65,90 @@ TEST(PageSearch, ARepeatedStartMarkerIsTheSamePageAndIsSearchedOnce) {
   EXPECT_EQ(Names(Search(book, "needle")), (std::vector<std::string>{"BIG.HTM", "SMALL.HTM"}));
 }
 
-TEST(PageSearch, MatchesTheSourceByteForByteApartFromAsciiCase) {
+std::vector<PageMatch> RawSearch(const archive::BookImage& book, std::string_view typed) {
+  std::vector<PageMatch> matches;
+  SearchAllPages(book, NormalizeQuery(typed), [&](const PageMatch& m) { matches.push_back(m); }, {}, nullptr,
+                 SearchMode::kRaw);
+  return matches;
+}
+
+// The raw search, kept for scripts: the page's bytes as stored, A-Z in
+// either case, in archive order.
+TEST(PageSearch, RawSearchMatchesTheSourceByteForByteApartFromAsciiCase) {
   auto book = archive::BookImage::FromBytes(Book({
       {"1.HTM", "<title>t</title>caf&eacute; two  words"},
-      {"2.HTM", "<title>t</title>caf\xc9 two words"},
+      {"2.HTM", "<title>Needle</title>caf\xc9 two words"},
+      {"3.HTM", "needle"},
   }));
-  EXPECT_TRUE(Search(book, "caf\xe9").empty());  // no decoding, no case folding past A-Z
-  EXPECT_EQ(Names(Search(book, "CAF\xc9")), (std::vector<std::string>{"2.HTM"}));
-  EXPECT_EQ(Names(Search(book, "two  words")), (std::vector<std::string>{"1.HTM"}));
-  EXPECT_EQ(Names(Search(book, "title")), (std::vector<std::string>{"1.HTM", "2.HTM"}));
-  EXPECT_TRUE(Search(book, "   ").empty());
+  EXPECT_TRUE(RawSearch(book, "caf\xe9").empty());  // no decoding, no case folding past A-Z
+  EXPECT_EQ(Names(RawSearch(book, "CAF\xc9")), (std::vector<std::string>{"2.HTM"}));
+  EXPECT_EQ(Names(RawSearch(book, "two  words")), (std::vector<std::string>{"1.HTM"}));
+  EXPECT_EQ(Names(RawSearch(book, "title")), (std::vector<std::string>{"1.HTM", "2.HTM"}));
+  EXPECT_TRUE(RawSearch(book, "   ").empty());
+  auto matches = RawSearch(book, "needle");
+  EXPECT_EQ(Names(matches), (std::vector<std::string>{"2.HTM", "3.HTM"}));  // archive order, not ranked
+  EXPECT_FALSE(matches[0].title_hit);
+  EXPECT_TRUE(matches[0].snippet.after.empty());
+}
+
+// The text search reads what the reader sees: the same pages in the other
+// case, none for markup. (Text extraction itself: page_text_test.cpp.)
+TEST(PageSearch, TextSearchFindsWhatTheReaderSees) {
+  auto book = archive::BookImage::FromBytes(Book({
+      {"XSE1.MRVC", "[cInfo]\r\ntitle=\xca\xed\xe8\xe3\xe0 \xee \xea\xed\xe8\xe3\xe0\xf5\r\n"},  // windows-1251
+      {"1.HTM", "<title>t</title><p class=\"div\">caf&eacute; two  words; a &lt;= b</p>"},
+      {"2.HTM", "<title>t</title><p>Class <span>asyncio</span>.<code>TaskGroup</code></p>"},
+      {"3.HTM", "<title>t</title><p>\xcf\xe0\xea\xe5\xf2 \xcf\xc0\xca\xc5\xd2</p>"},  // windows-1251
+      {"4.HTM", "<title>t</title><p>\u041f\u0430\u043a\u0435\u0442</p><script>needle</script>"},
+      {"5.TXT", "plain <b>text</b> &amp;"},
+  }));
+  struct Case {
+    const char* query;
+    std::vector<std::string> pages;
+  } cases[] = {
+      {"CAF\u00c9", {"1.HTM"}},
+      {"two words", {"1.HTM"}},
+      {"a <= b", {"1.HTM"}},
+      {"div", {}},
+      {"title", {}},
+      {"needle", {}},
+      {"class asyncio.TaskGroup", {"2.HTM"}},
+      {"\u043f\u0430\u043a\u0435\u0442", {"3.HTM", "4.HTM"}},
+      {"\u041f\u0410\u041a\u0415\u0422", {"3.HTM", "4.HTM"}},
+      {"<b>text</b> &amp;", {"5.TXT"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Names(Search(book, c.query)), c.pages) << c.query;
+}
+
+// Pages whose title holds the query come first, each group in archive
+// order, and each match carries the words around its first hit.
+TEST(PageSearch, TitleHitsComeFirstWithTheWordsAroundEachHit) {
+  auto book = archive::BookImage::FromBytes(Book({
+      {"1.HTM", "<title>Intro</title><p>the vector &amp; the list</p>"},
+      {"2.HTM", "<title>vector&lt; _Tp &gt; Class</title><p>A dynamic array.</p>"},
+      {"3.HTM", "<p>Vectors</p>"},
+      {"4.HTM", "<title>Vector types</title><p>See the VECTOR page</p>"},
+  }));
+  std::vector<PageMatch> matches = Search(book, "Vector");
+  EXPECT_EQ(Names(matches), (std::vector<std::string>{"1.HTM", "2.HTM", "3.HTM", "4.HTM"}));
+  RankMatches(matches);
+  EXPECT_EQ(Names(matches), (std::vector<std::string>{"2.HTM", "4.HTM", "1.HTM", "3.HTM"}));
+  EXPECT_EQ(matches[0].snippet.hit, "");  // the title only: the text's start
+  EXPECT_EQ(matches[0].snippet.after, "A dynamic array.");
+  EXPECT_EQ(matches[1].snippet.before + "[" + matches[1].snippet.hit + "]" + matches[1].snippet.after,
+            "See the [VECTOR] page");
+  EXPECT_EQ(matches[2].snippet.hit, "vector");
+  EXPECT_EQ(Names(Search(book, "vector< _tp")), (std::vector<std::string>{"2.HTM"}));
+
+  // Streamed: each match at its ranked place among those listed so far.
+  std::vector<std::string> listed;
+  size_t title_hits = 0;
+  for (const PageMatch& match : Search(book, "vector")) {
+    listed.insert(listed.begin() + static_cast<std::ptrdiff_t>(RankedPosition(title_hits, listed.size(), match.title_hit)),
+                  match.name);
+    title_hits += match.title_hit ? 1 : 0;
+  }
+  EXPECT_EQ(listed, Names(matches));
 }
 
 TEST(PageSearch, CaptionRules) {
@@ -147,7 +221,9 @@ TEST(PageSearchCache, RepeatedSearchesFindTheSameAsFreshOnes) {
     std::vector<std::string> seen;
     std::string error;
     try {
-      SearchAllPages(book, query, [&](const PageMatch& m) { seen.push_back(m.name + "|" + m.caption); }, {}, cache);
+      SearchAllPages(book, query, [&](const PageMatch& m) {
+        seen.push_back(m.name + "|" + m.caption + "|" + m.snippet.before + m.snippet.hit + m.snippet.after);
+      }, {}, cache);
     } catch (const archive::EZDecompressionError& e) {
       error = e.what();
     }
@@ -156,7 +232,7 @@ TEST(PageSearchCache, RepeatedSearchesFindTheSameAsFreshOnes) {
   };
   for (size_t budget : {size_t{0}, size_t{100}, PageSearchCache::kDefaultTextBudget}) {
     PageSearchCache cache(budget);
-    for (const char* query : {"quick", "needle", "qu", "absent words", "x", "quick", "needle"})
+    for (const char* query : {"quick", "needle", "qu", "absent words", "x", "quick", "two", "needle"})
       EXPECT_EQ(run(query, &cache), run(query, nullptr)) << query << " budget " << budget;
     EXPECT_LE(cache.text_bytes(), budget);
   }

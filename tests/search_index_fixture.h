@@ -40,7 +40,7 @@ struct IndexLayout {
 };
 
 inline std::string LayOutIndex(const IndexLayout& layout) {
-  std::string out("OBIX\x01", 5);
+  std::string out("OBIX\x02", 5);
   out += IndexVarint(layout.group_size) + IndexVarint(layout.page_count) + IndexVarint(layout.word_count);
   out += layout.pages;
   out += IndexVarint(layout.dictionary.size()) + layout.dictionary + layout.lists;

@@ -8,6 +8,7 @@
 #include "archive/entry_format.h"
 #include "archive/zlib_codec.h"
 #include "search/page_search.h"
+#include "search/page_text.h"
 #include "search/search_index.h"
 #include "tests/search_index_fixture.h"
 #include "tests/support/test_support.h"
@@ -57,19 +58,22 @@ std::vector<std::string> Outcome(const archive::BookImage& book, std::string_vie
   return seen;
 }
 
-// Pages of words in both cases, digits, bytes above 0x7F and markup, with
-// a few words that stand on one page only and one page whose word is too
-// long to list.
+// Pages of words in both cases and several scripts, digits, markup and
+// character references, with a few words that stand on one page only, one
+// page whose word is too long to list, and one in a legacy code page.
 Pages RandomPages(std::mt19937& random) {
   static const char* const kWords[] = {"the",  "The",   "of",     "Book",  "page", "pages", "index", "x",
-                                       "a1",   "2024",  "\xc9t\xe9", "caf\xe9", "CAF\xc9", "na\xefve",
+                                       "a1",   "2024",  "\u00c9t\u00e9", "caf\u00e9", "CAF\u00c9", "na\u00efve",
+                                       "\u041f\u0430\u043a\u0435\u0442", "\u043f\u0430\u043a\u0435\u0442",
+                                       "\u03a3\u039f\u03a6\u0399\u0391", "\u691c\u7d22", "caf&eacute;",
                                        "title", "TITLE", "amp",   "e",     "ee",   "re-read"};
-  static const char* const kBetween[] = {" ", " ", " ", ", ", ". ", "<b>", "</b>", "&amp;", "-", "\r\n", "\t", "  ", "/"};
+  static const char* const kBetween[] = {" ", " ", " ", ", ", ". ", "<b>", "</b>", "&amp;", "-", "\r\n", "\t",
+                                         "  ", "/", "<p>", "<span class=\"x\">", "&nbsp;", "&lt;", "<!-- c -->"};
   Pages pages;
   for (int n = 0; n < 30; ++n) {
     char name[16];
     std::snprintf(name, sizeof name, "P%02d.%s", n, n % 7 == 3 ? "TXT" : n % 11 == 5 ? "JPG" : "HTM");
-    std::string text = n % 4 == 0 ? "" : "<title>Page " + std::to_string(n) + "</title>";
+    std::string text = n % 4 == 0 ? "" : "<title>Page " + std::to_string(n) + " &amp; Title</title>";
     size_t count = 5 + random() % 120;
     for (size_t i = 0; i < count; ++i) {
       text += kWords[random() % std::size(kWords)];
@@ -77,6 +81,7 @@ Pages RandomPages(std::mt19937& random) {
     }
     if (n % 5 == 1) text += " only" + std::to_string(n) + "here ";
     if (n == 17) text += std::string(kMaxWordLength + 1, 'q') + " tail";
+    if (n == 22) text += " caf\xe9 legacy";  // windows-1252
     pages.emplace_back(name, text);
   }
   return pages;
@@ -88,10 +93,11 @@ Pages RandomPages(std::mt19937& random) {
 // runs of words, blanks and nothing.
 std::vector<std::string> RandomQueries(const Pages& pages, std::mt19937& random) {
   std::vector<std::string> queries = {"",     "   ",  "\t",   "the",    "THE",  "the ", " of the",
-                                      "e",    "ee",   "x",    "<b>",    ", ",   "&amp;", "&",
-                                      "\xe9", "caf\xe9", "\xc9T\xc9", "na\xefve page", "only6here",
+                                      "e",    "ee",   "x",    "<b>",    ", ",   "&amp;", "&", "<",
+                                      "\u00e9", "caf\u00e9", "\u00c9T\u00c9", "na\u00efve page", "only6here",
                                       "only6", "6here", "nowhere", "qqqq", "q tail", "re-read",
-                                      "title>", "page 1"};
+                                      "title>", "page 1", "1 & title", "\u041f\u0410\u041a\u0415\u0422",
+                                      "\u03c3\u03bf\u03c6\u03b9\u03b1", "\u7d22", "caf\u00e9 legacy", "legacy"};
   for (int i = 0; i < 300; ++i) {
     const std::string& text = pages[random() % pages.size()].second;
     if (text.empty()) continue;
@@ -119,7 +125,7 @@ TEST(SearchIndex, IndexedSearchFindsExactlyWhatReadingEveryPageFinds) {
         std::vector<std::string> expected = Outcome(plain, query);
         EXPECT_EQ(Outcome(indexed, query), expected) << "query \"" << query << "\", groups of " << group_size;
         EXPECT_EQ(Outcome(indexed, query, &cache), expected) << "query \"" << query << "\", with a cache";
-        std::string normal = NormalizeQuery(query);
+        std::string normal = SearchTextQuery(query);
         if (auto may_hold = index->PagesThatMayHold(normal); may_hold && normal.size() > 1)
           narrowed += static_cast<size_t>(std::count(may_hold->begin(), may_hold->end(), false) > 0);
       }
@@ -165,11 +171,20 @@ TEST(SearchIndex, DamagedOrStaleIndexesFallBackToReadingThePages) {
 
   std::string flipped = good;
   flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 1);
-  std::string other_version = good.substr(0, good.size() - 4);
-  other_version[4] = 2;
-  other_version += std::string(4, '\0');
-  uint32_t crc = archive::Crc32(std::string_view(other_version).substr(0, other_version.size() - 4));
-  for (int i = 0; i < 4; ++i) other_version[other_version.size() - 4 + i] = static_cast<char>(crc >> (8 * i));
+  auto versioned = [](std::string bytes, char version) {
+    bytes[4] = version;
+    uint32_t crc = archive::Crc32(std::string_view(bytes).substr(0, bytes.size() - 4));
+    for (int i = 0; i < 4; ++i) bytes[bytes.size() - 4 + i] = static_cast<char>(crc >> (8 * i));
+    return bytes;
+  };
+  std::string other_version = versioned(good, 3);
+  // A version-1 index listed the words of the markup, not of the text: one
+  // that lists no word at all for pages it otherwise describes rightly
+  // would hide every page, were it trusted.
+  SearchIndexBuilder wordless;
+  for (const auto& [name, text] : pages) wordless.AddPage(name, "", archive::StoredPayload(text, name));
+  std::string version_one = versioned(wordless.Encode(1), 1);
+  ASSERT_TRUE(SearchIndex::Parse(versioned(version_one, 2)).has_value());
   // Indexed before "2.HTM" gained the word.
   Pages edited = pages;
   edited[1].second = "the second has a needle now";
@@ -189,6 +204,7 @@ TEST(SearchIndex, DamagedOrStaleIndexesFallBackToReadingThePages) {
       {"empty entry", plain, WithIndexEntry(plain, stored(""))},
       {"checksum wrong", plain, WithIndexEntry(plain, stored(flipped))},
       {"other format", plain, WithIndexEntry(plain, stored(other_version))},
+      {"version 1", plain, WithIndexEntry(plain, stored(version_one))},
       {"stale page", PlainBook(edited), WithIndexEntry(PlainBook(edited), payload)},
       {"damaged page", damaged_page, WithIndexEntry(damaged_page, payload)},
   };

@@ -21,6 +21,7 @@
 #include "contents/contents_tree.h"
 #include "contents/toc_node_data.h"
 #include "platform/file_system.h"
+#include "search/keyword_list.h"
 #include "search/page_search.h"
 #include "search/search_index.h"
 #include "settings/book_settings.h"
@@ -147,10 +148,15 @@ int Toc(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The words around a result's first hit, on one line.
+std::string SnippetLine(const search::HitContext& snippet) { return snippet.before + snippet.hit + snippet.after; }
+
 int Search(const std::vector<std::string>& args) {
-  RequireArguments(args, 2);
-  archive::BookImage book = OpenBook(args[0]);
-  std::string query = search::NormalizeQuery(args[1]);
+  const bool raw = !args.empty() && args[0] == "--raw";
+  const std::vector<std::string> rest(args.begin() + (raw ? 1 : 0), args.end());
+  RequireArguments(rest, 2);
+  archive::BookImage book = OpenBook(rest[0]);
+  std::string query = search::NormalizeQuery(rest[1]);
   if (query.empty()) return 0;
   // Captions as the search panel lists them, in the book's code page.
   settings::BookTextEncoding encoding;
@@ -159,13 +165,52 @@ int Search(const std::vector<std::string>& args) {
   } catch (const archive::EZDecompressionError& error) {
     throw CommandFailure(kExitFailed, "cannot inflate the settings: " + std::string(error.what()));
   }
+  // A raw search prints each page as it is found; a text search ranks them
+  // first, and prints the words around each one's first hit.
+  std::vector<search::PageMatch> matches;
+  auto print = [&] {
+    search::RankMatches(matches);
+    for (const search::PageMatch& match : matches)
+      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(search::ShownCaption(match, encoding)) << '\t'
+                << EscapeBytes(SnippetLine(match.snippet)) << '\n';
+  };
   try {
-    search::SearchAllPages(book, query, [&](const search::PageMatch& match) {
-      std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(search::ShownCaption(match, encoding)) << '\n';
-    });
+    if (raw) {
+      search::SearchAllPages(
+          book, query,
+          [&](const search::PageMatch& match) {
+            std::cout << EscapeBytes(match.name) << '\t' << EscapeBytes(search::ShownCaption(match, encoding))
+                      << '\n';
+          },
+          {}, nullptr, search::SearchMode::kRaw);
+    } else {
+      search::SearchAllPages(book, query, [&](const search::PageMatch& match) { matches.push_back(match); });
+    }
   } catch (const archive::EZDecompressionError& error) {
+    print();
     std::cout.flush();
     throw CommandFailure(kExitFailed, "search stopped: cannot inflate a page: " + std::string(error.what()));
+  }
+  print();
+  return 0;
+}
+
+int Index(const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) throw UsageError("wrong number of arguments");
+  archive::BookImage book = OpenBook(args[0]);
+  search::KeywordList keywords;
+  try {
+    settings::BookTextEncoding encoding =
+        settings::BookTextEncoding::ForBook(book.FindEntry(archive::kSettingsEntry));
+    keywords = search::KeywordList::ForBook(book, encoding);
+  } catch (const archive::EZDecompressionError& error) {
+    throw CommandFailure(kExitFailed, "cannot read the keywords: " + std::string(error.what()));
+  }
+  for (size_t number : keywords.Narrow(args.size() == 2 ? args[1] : "")) {
+    const search::Keyword& keyword = keywords.keywords()[number];
+    std::string shown = keyword.parent.empty() ? keyword.text : keyword.parent + ", " + keyword.text;
+    for (const search::KeywordTopic& topic : keyword.topics)
+      std::cout << EscapeBytes(shown) << '\t' << EscapeBytes(topic.page) << '\t' << EscapeBytes(topic.title) << '\n';
   }
   return 0;
 }
@@ -338,7 +383,21 @@ const Command kCommands[] = {
     {"list", "BOOK", "print the entry names, in archive order", "", List},
     {"cat", "BOOK NAME", "write one entry's bytes to standard output", "", Cat},
     {"toc", "BOOK", "print the contents tree: depth, caption, page", "", Toc},
-    {"search", "BOOK QUERY", "print the pages that hold QUERY: entry name, caption", "", Search},
+    {"search", "[--raw] BOOK QUERY", "print the pages that hold QUERY: entry name, caption, words around it",
+     "  QUERY is looked for in the text a reader sees (markup left out, character\n"
+     "  references decoded, letter case of every script folded) and in the pages'\n"
+     "  titles. Pages whose title holds it come first, then the others, each in\n"
+     "  archive order; the third field holds the words around the first hit.\n"
+     "  --raw          look in the pages' bytes as stored, markup included, with\n"
+     "                 letters A-Z in either case; print entry name and caption\n"
+     "                 in archive order\n",
+     Search},
+    {"index", "BOOK [PREFIX]", "print the keywords that begin with PREFIX: keyword, page, topic title",
+     "  The keywords of the HTML Help project the book was made from, or else the\n"
+     "  pages' titles; letter case does not matter. A keyword with several topics\n"
+     "  gives one line each; one under another keyword is shown after it, as\n"
+     "  \"keyword, sub-keyword\".\n",
+     Index},
     {"settings", "BOOK", "print the settings as the viewer holds them: section, key, value", "", Settings},
     {"extract", "BOOK DIR", "write the book's files into DIR, as book-folder mode does",
      "  DIR is made when it is missing; when DIR is a symbolic link to a folder,\n"
