@@ -49,17 +49,36 @@ class AtScopeExit {
   Action action_;
 };
 
-// The query in the pages' code page. A query that code page cannot express
-// stays UTF-8: it can still match pages stored as UTF-8.
-std::string InCodePage(const std::string& typed, const std::string& code_page) {
-  if (code_page == "UTF-8") return typed;
-  gsize written = 0;
-  gchar* converted =
-      g_convert(typed.data(), static_cast<gssize>(typed.size()), code_page.c_str(), "UTF-8", nullptr, &written, nullptr);
-  if (converted == nullptr) return typed;
-  std::string result(converted, written);
-  g_free(converted);
-  return result;
+// Thrown between entries once a newer query has come: the search gives way.
+struct SearchSuperseded {};
+
+// The words around a result's first hit, as markup for the line under its
+// title: the hit in bold.
+std::string SnippetMarkup(const HitContext& snippet) {
+  std::string markup = EscapeMarkup(snippet.before);
+  if (!snippet.hit.empty()) markup += "<b>" + EscapeMarkup(snippet.hit) + "</b>";
+  return markup + EscapeMarkup(snippet.after);
+}
+
+// A result is its title over the words around its first hit. A long title
+// loses its middle, not its end, which is what tells such titles apart
+// (they often share a beginning: the book's or the library's name).
+void AddResultColumn(GtkTreeView* tree) {
+  GtkCellArea* area = gtk_cell_area_box_new();
+  gtk_orientable_set_orientation(GTK_ORIENTABLE(area), GTK_ORIENTATION_VERTICAL);
+  GtkTreeViewColumn* column = gtk_tree_view_column_new_with_area(area);
+  GtkCellRenderer* caption = gtk_cell_renderer_text_new();
+  g_object_set(caption, "ellipsize", PANGO_ELLIPSIZE_MIDDLE, nullptr);
+  gtk_tree_view_column_pack_start(column, caption, TRUE);
+  gtk_tree_view_column_add_attribute(column, caption, "text", SearchPanel::kCaptionColumn);
+  GtkCellRenderer* snippet = gtk_cell_renderer_text_new();
+  g_object_set(snippet, "ellipsize", PANGO_ELLIPSIZE_END, "scale", PANGO_SCALE_SMALL, "foreground", "#555555",
+               nullptr);
+  gtk_tree_view_column_pack_start(column, snippet, TRUE);
+  gtk_tree_view_column_add_attribute(column, snippet, "markup", SearchPanel::kSnippetColumn);
+  gtk_tree_view_column_set_sizing(column, GTK_TREE_VIEW_COLUMN_FIXED);
+  gtk_tree_view_column_set_expand(column, TRUE);
+  gtk_tree_view_append_column(tree, column);
 }
 
 template <typename Handler>
@@ -131,7 +150,8 @@ SearchPanel::SearchPanel(const archive::BookImage& book)
       results_scroller(platform::NewScrolledWindow(SearchTree, true)),
       Panel4(gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0)),
       Label3(gtk_label_new(nullptr)),
-      results_(platform::GObjectHandle<GtkListStore>::Adopt(gtk_list_store_new(kColumnCount, G_TYPE_STRING, G_TYPE_STRING))),
+      results_(platform::GObjectHandle<GtkListStore>::Adopt(
+          gtk_list_store_new(kColumnCount, G_TYPE_STRING, G_TYPE_STRING, G_TYPE_STRING))),
       book_(book) {
   gtk_label_set_markup(GTK_LABEL(SearchLabel), "<b>Search</b>");
   platform::MakeFlat(SpeedButton10);
@@ -146,8 +166,7 @@ SearchPanel::SearchPanel(const archive::BookImage& book)
 
   GtkTreeView* tree = GTK_TREE_VIEW(SearchTree);
   gtk_tree_view_set_model(tree, GTK_TREE_MODEL(results_.get()));
-  gtk_tree_view_insert_column_with_attributes(tree, -1, "", gtk_cell_renderer_text_new(), "text", kCaptionColumn,
-                                              nullptr);
+  AddResultColumn(tree);
   gtk_tree_view_set_headers_visible(tree, FALSE);
   gtk_tree_view_set_enable_tree_lines(tree, FALSE);
   gtk_tree_view_set_show_expanders(tree, FALSE);
@@ -173,6 +192,7 @@ SearchPanel::SearchPanel(const archive::BookImage& book)
 SearchPanel::~SearchPanel() {
   // The box may outlive the panel in its window: it calls back no more.
   if (click_source_ != 0) g_source_remove(click_source_);
+  if (typing_source_ != 0) g_source_remove(typing_source_);
   for (gpointer control : {gpointer(SpeedButton10), gpointer(Button2), gpointer(Button1), gpointer(Edit1),
                            gpointer(SearchTree), click_emitter_})
     g_signal_handlers_disconnect_by_data(control, this);
@@ -196,12 +216,17 @@ void SearchPanel::SetCaptions(const std::array<std::string, kTextCount>& texts,
 
 void SearchPanel::ClearResults() {
   ResultNames.clear();
+  title_hits_ = 0;
   gtk_list_store_clear(results_.get());
 }
 
-void SearchPanel::AppendResult(const std::string& caption, const std::string& name) {
-  gtk_list_store_insert_with_values(results_.get(), nullptr, -1, kCaptionColumn, caption.c_str(), -1);
-  ResultNames.push_back(name);
+void SearchPanel::AppendResult(const std::string& caption, const std::string& name, bool title_hit,
+                               const HitContext& snippet) {
+  const size_t at = RankedPosition(title_hits_, ResultNames.size(), title_hit);
+  gtk_list_store_insert_with_values(results_.get(), nullptr, static_cast<gint>(at), kCaptionColumn, caption.c_str(),
+                                    kSnippetColumn, SnippetMarkup(snippet).c_str(), -1);
+  ResultNames.insert(ResultNames.begin() + static_cast<std::ptrdiff_t>(at), name);
+  if (title_hit) ++title_hits_;
 }
 
 std::string SearchPanel::ResultTooltip(int row) {
@@ -276,6 +301,7 @@ void SearchPanel::ConnectHandlers() {
     char key = '\r';
     Panel(panel).Edit1KeyPress(key);
   });
+  Connect(Edit1, "changed", this, [](GtkEditable*, gpointer panel) { Panel(panel).Edit1Change(); });
   Connect(SearchTree, "query-tooltip", this, OnResultTooltip);
   // A click, not a selection: moving through the results with the keyboard
   // opens nothing. The list settles its selection while handling the click,
@@ -305,50 +331,89 @@ void SearchPanel::Button2Click() {
   if (OnFindInPage) OnFindInPage();
 }
 
+void SearchPanel::Edit1Change() {
+  // The next keystroke ends a search still running for the query before.
+  if (search_running_) superseded_ = true;
+  if (typing_source_ != 0) g_source_remove(typing_source_);
+  typing_source_ = g_timeout_add(
+      kTypingPauseMs,
+      [](gpointer panel) -> gboolean {
+        Panel(panel).typing_source_ = 0;
+        Panel(panel).Button1Click();
+        return G_SOURCE_REMOVE;
+      },
+      this);
+}
+
 void SearchPanel::Button1Click() {
-  // The edit box holds UTF-8; the pages are in the book's code page, so the
-  // query is searched for in that code page.
-  const std::string typed = platform::EntryText(Edit1);
-  std::string query = NormalizeQuery(InCodePage(typed, encoding_.code_page()));
-  if (query.empty()) return;
-  // Enter reaches here while a search runs (only Button1 is disabled); the
-  // running search goes on and the second request is dropped, so the list
-  // and ResultNames are only ever filled by one search.
-  if (search_running_) return;
+  // The query is searched now: the pause after typing it has no more to do.
+  if (typing_source_ != 0) {
+    g_source_remove(typing_source_);
+    typing_source_ = 0;
+  }
+  // Asked for while a search runs (Enter, or typing paused, handled between
+  // two of its entries): that search gives way and this one follows it once
+  // it has unwound, so the list and ResultNames are only ever filled by one
+  // search at a time.
+  // Nothing is searched for blanks: the results listed stay.
+  if (NormalizeQuery(platform::EntryText(Edit1)).empty()) return;
+  if (search_running_) {
+    superseded_ = search_again_ = true;
+    return;
+  }
   search_running_ = true;
 
   // Held for the search: events handled on the way may close the window.
   auto window = platform::GObjectHandle<GtkWindow>::Share(platform::WindowOf(Widget()));
-  ClearResults();
-  results_query_ = std::string(text::TrimControlAndBlank(typed));
   gtk_widget_set_sensitive(Button1, FALSE);
   if (window) platform::ShowBusyCursor(window.get(), true);
-  gtk_label_set_text(GTK_LABEL(Label3), "Searching...");
 
   std::optional<std::string> failure;
+  bool finished = false;
   {
-    AtScopeExit finish([this, &window] {
+    AtScopeExit finish([this, &window, &finished] {
       gtk_widget_set_sensitive(Button1, TRUE);
       if (window) platform::ShowBusyCursor(window.get(), false);
-      gtk_label_set_text(GTK_LABEL(Label3), (std::to_string(ResultCount()) + " Pages found").c_str());
-      search_running_ = false;
+      // A search given way to has no count to tell: its query's results follow.
+      gtk_label_set_text(GTK_LABEL(Label3),
+                         finished ? (std::to_string(ResultCount()) + " Pages found").c_str() : "");
+      search_running_ = superseded_ = search_again_ = false;
     });
-    try {
-      SearchAllPages(
-          book_, query,
-          [this](const PageMatch& match) { AppendResult(ShownCaption(match, encoding_), match.name); },
-          [&window] {
-            HandlePendingEvents();
-            if (window && !gtk_widget_get_visible(GTK_WIDGET(window.get()))) throw SearchAbandoned{};
-          },
-          &search_cache_);
-    } catch (const SearchAbandoned&) {
-    } catch (const std::exception& error) {
-      failure = error.what();
-    }
+    do {
+      search_again_ = superseded_ = false;
+      finished = SearchOnce(platform::EntryText(Edit1), window.get(), failure);
+    } while (!finished && search_again_);
   }
   // The results so far and the count are in place before the message shows.
   if (failure && OnError) OnError(*failure);
+}
+
+bool SearchPanel::SearchOnce(const std::string& typed, GtkWindow* window, std::optional<std::string>& failure) {
+  // The core folds and converts the pages itself: the query stays UTF-8.
+  const std::string query = NormalizeQuery(typed);
+  if (query.empty()) return true;
+  ClearResults();
+  results_query_ = std::string(text::TrimControlAndBlank(typed));
+  gtk_label_set_text(GTK_LABEL(Label3), "Searching...");
+  try {
+    SearchAllPages(
+        book_, query,
+        [this](const PageMatch& match) {
+          AppendResult(ShownCaption(match, encoding_), match.name, match.title_hit, match.snippet);
+        },
+        [this, window] {
+          HandlePendingEvents();
+          if (window && !gtk_widget_get_visible(GTK_WIDGET(window))) throw SearchAbandoned{};
+          if (superseded_) throw SearchSuperseded{};
+        },
+        &search_cache_);
+  } catch (const SearchSuperseded&) {
+    return false;
+  } catch (const SearchAbandoned&) {
+  } catch (const std::exception& error) {
+    failure = error.what();
+  }
+  return true;
 }
 
 void SearchPanel::SearchTreeClick() {

@@ -1,7 +1,8 @@
 // SearchPanel, the search panel of the main window's left area: a search
 // of the page shown (the web view's find dialog, which the window runs) and
-// of every page of the book, whose results are listed by page title and
-// open on a click. The panel tells its window what the reader asked for;
+// of every page of the book, whose results are listed by page title (pages
+// whose title holds the query first) with the words around their first
+// hit, follow the typing, and open on a click. The panel tells its window what the reader asked for;
 // the window decides where it stands and when it shows.
 #pragma once
 
@@ -9,6 +10,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +44,7 @@ class SearchPanel {
   std::function<void(const std::string& entry_name, const std::string& query)> OnOpenResult;
   std::function<void(const std::string& message)> OnError;      // a search that failed
 
-  // How the book's texts become UTF-8, and what the pages' code page is.
+  // How the book's titles and pages become UTF-8.
   void SetEncoding(const settings::BookTextEncoding& encoding) { encoding_ = encoding; }
   // Captions, already as UTF-8: the settings' search texts 1..5 (Label4,
   // Button2, Label1, Label2, and the close button's tooltip) and the
@@ -50,16 +52,20 @@ class SearchPanel {
   void SetCaptions(const std::array<std::string, kTextCount>& texts, const std::string& search_caption);
 
   // The handlers.
-  void Button1Click();            // searches all pages for Edit1's text
+  void Button1Click();            // searches all pages for Edit1's text; one running gives way to it
+  void Edit1Change();             // the query typed: searched once typing pauses
   void Button2Click();            // the find dialog for the page shown
   void Edit1KeyPress(char& key);  // Enter ("\r") searches; the key becomes 0
   void SearchTreeClick();         // opens the selected result
 
   // Removes every result: the list's rows and ResultNames together.
   void ClearResults();
-  // Adds one result at the end: `caption` (UTF-8) in the list, `name` (the
-  // entry's name) in ResultNames, so row i always belongs to name i.
-  void AppendResult(const std::string& caption, const std::string& name);
+  // Adds one result where RankedPosition puts it: `caption` (UTF-8) in the
+  // list, with `snippet` (the words around its first hit) under it, and
+  // `name` (the entry's name) in ResultNames, so row i always belongs to
+  // name i.
+  void AppendResult(const std::string& caption, const std::string& name, bool title_hit = false,
+                    const HitContext& snippet = {});
   // The tooltip of result `row`, as markup: its caption, and the words
   // around the first hit on its page with the hit marked. Made when first
   // asked for; empty for a row that does not exist.
@@ -69,7 +75,10 @@ class SearchPanel {
   int SelectedIndex() const;
 
   // The result list's columns.
-  enum ResultColumn : int { kCaptionColumn, kTooltipColumn, kColumnCount };
+  enum ResultColumn : int { kCaptionColumn, kTooltipColumn, kSnippetColumn, kColumnCount };
+
+  // How long typing pauses before the typed query is searched.
+  static constexpr guint kTypingPauseMs = 250;
 
  private:
   platform::GObjectHandle<GtkWidget> box_;
@@ -100,6 +109,9 @@ class SearchPanel {
   void ConnectHandlers();
   // The click's selection is settled once the list has handled the click.
   void OpenClickedResultWhenIdle();
+  // One search of all pages for the query as typed; false when a newer
+  // query superseded it before it was done.
+  bool SearchOnce(const std::string& typed, GtkWindow* window, std::optional<std::string>& failure);
 
   static gboolean OnResultTooltip(GtkWidget* tree, gint x, gint y, gboolean keyboard_tooltip, GtkTooltip* tooltip,
                                   gpointer panel);
@@ -109,6 +121,10 @@ class SearchPanel {
   const archive::BookImage& book_;
   settings::BookTextEncoding encoding_;
   bool search_running_ = false;  // an all-pages search is under way
+  bool superseded_ = false;      // a newer query came while it ran: it gives way
+  bool search_again_ = false;    // ... and that query is to be searched as soon as it has
+  size_t title_hits_ = 0;        // results listed whose title holds the query
+  guint typing_source_ = 0;      // the pause after a keystroke
   std::string results_query_;    // the query, as typed and trimmed, that found the results listed
   guint click_source_ = 0;       // the idle call that opens a clicked result
   gpointer click_emitter_ = nullptr;  // what tells of clicks on the results

@@ -237,13 +237,29 @@ TEST(SearchPanel, DamagedEntryEndsTheSearchWithItsMessageAndKeepsTheResultsSoFar
   EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/INDEX.HTM");
 }
 
-TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
+// 400 pages holding "needle", titled "Page 0" to "Page 399".
+archive::BookImage LongBook() {
   std::vector<std::pair<std::string, std::string>> entries = {{"XSE1.MRVC", kSettings}};
   for (int i = 0; i < 400; ++i)
     entries.emplace_back("P" + std::to_string(i) + ".HTM", "<title>Page " + std::to_string(i) + "</title>needle " +
                                                              std::string(2000, static_cast<char>('a' + i % 26)));
   entries.emplace_back("INDEX.HTM", "home");
-  auto book = archive::BookImage::FromBytes(testing::Book(entries));
+  return archive::BookImage::FromBytes(testing::Book(entries));
+}
+
+// The results for "page 1" in LongBook: every page whose number begins with 1.
+void ExpectPageOneResults(SearchWindow& open) {
+  std::vector<std::string> expected;
+  for (int i = 0; i < 400; ++i)
+    if (std::to_string(i).front() == '1') expected.push_back("Page " + std::to_string(i));
+  EXPECT_EQ(open.Status(), std::to_string(expected.size()) + " Pages found");
+  EXPECT_EQ(open.Captions(), expected);
+  ASSERT_EQ(open.panel().ResultNames.size(), expected.size());
+  EXPECT_EQ(open.panel().ResultNames.back(), "P199.HTM");
+}
+
+TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndANewerQueryTakesItsPlace) {
+  auto book = LongBook();
   SearchWindow open(book);
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
 
@@ -270,16 +286,87 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndASecondEnterIsDropped) {
   EXPECT_TRUE(during.searching_seen);
   EXPECT_TRUE(during.clicked);
   EXPECT_TRUE(during.entered_again);
-  EXPECT_EQ(open.Status(), "400 Pages found");
-  ASSERT_EQ(open.panel().ResultNames.size(), 400u);
-  std::vector<std::string> captions = open.Captions();
-  ASSERT_EQ(captions.size(), 400u);
-  for (std::size_t i = 0; i < captions.size(); ++i) {
-    EXPECT_EQ(captions[i], "Page " + std::to_string(i));
-    EXPECT_EQ(open.panel().ResultNames[i], "P" + std::to_string(i) + ".HTM");
-  }
+  // The first search gave way; the list is the newer query's alone.
+  ExpectPageOneResults(open);
+  EXPECT_TRUE(gtk_widget_get_sensitive(open.panel().Button1));
+  EXPECT_FALSE(open.window.get_window()->get_cursor());
   // The result clicked during the search opened.
   EXPECT_TRUE(PumpUntil([&] { return open.window.WebBrowser1().LocationURL() == "http://ebook/P1.HTM"; }));
+}
+
+TEST(SearchPanel, ResultsFollowTheTypingAndAKeystrokeInterruptsARunningSearch) {
+  auto book = LongBook();
+  SearchWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+  PumpUntil([&] { return gtk_widget_get_realized(open.panel().Edit1); });
+
+  // Typed, no Enter: the results come once typing pauses.
+  gtk_entry_set_text(GTK_ENTRY(open.panel().Edit1), "page 39");
+  EXPECT_TRUE(open.Captions().empty());
+  ASSERT_TRUE(PumpUntil([&] { return open.Status() == "11 Pages found"; }));
+  EXPECT_EQ(open.Captions().front(), "Page 39");
+
+  // A keystroke while a search of every page runs ends it at once; the
+  // query typed last is searched after the pause.
+  bool typed = false;
+  testing::Ticker reader(5, [&] {
+    if (!typed && open.Status() == "Searching..." && open.panel().ResultCount() >= 3) {
+      gtk_entry_set_text(GTK_ENTRY(open.panel().Edit1), "page 1");
+      typed = true;
+    }
+    return;
+  });
+  open.Search("needle");
+  reader.Stop();
+  ASSERT_TRUE(typed);
+  EXPECT_LT(open.panel().ResultCount(), 400u);  // the search of "needle" stopped
+  EXPECT_EQ(open.Status(), "");
+  ASSERT_TRUE(PumpUntil([&] { return open.Status() == "111 Pages found"; }));
+  ExpectPageOneResults(open);
+}
+
+TEST(SearchPanel, TitleHitsComeFirstEachWithTheWordsAroundItsHitUnderIt) {
+  const std::string long_title = "libstdc++: std::vector< _Tp, _Alloc > Class Template Reference";
+  auto book = archive::BookImage::FromBytes(testing::Book({
+      {"XSE1.MRVC", kSettings},
+      {"INDEX.HTM", "<title>Home</title><p>Use a vector when a &lt; b holds.</p>"},
+      {"DEQUE.HTM", "<title>libstdc++: std::deque</title><p>Unlike a vector, it grows at both ends.</p>"},
+      {"VECTOR.HTM", "<title>" + long_title + "</title><p>A sequence container.</p>"},
+      {"LIST.HTM", "<title>libstdc++: std::list</title><p>Nothing here.</p>"},
+  }));
+  SearchWindow open(book);
+  ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
+  open.Search("Vector");
+  EXPECT_EQ(open.Status(), "3 Pages found");
+  EXPECT_EQ(open.Captions(), (std::vector<std::string>{long_title, "Home", "libstdc++: std::deque"}));
+  EXPECT_EQ(open.panel().ResultNames, (std::vector<std::string>{"VECTOR.HTM", "INDEX.HTM", "DEQUE.HTM"}));
+
+  // The line under each title: the words around the hit, the hit in bold,
+  // the page's text escaped; a title hit shows the page's first words.
+  std::vector<std::string> snippets;
+  GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(open.panel().SearchTree));
+  GtkTreeIter iter;
+  for (gboolean more = gtk_tree_model_get_iter_first(model, &iter); more; more = gtk_tree_model_iter_next(model, &iter)) {
+    gchar* markup = nullptr;
+    gtk_tree_model_get(model, &iter, search::SearchPanel::kSnippetColumn, &markup, -1);
+    snippets.push_back(markup ? markup : "");
+    g_free(markup);
+  }
+  EXPECT_EQ(snippets, (std::vector<std::string>{"A sequence container.", "Use a <b>vector</b> when a &lt; b holds.",
+                                                "Unlike a <b>vector</b>, it grows at both ends."}));
+
+  // A long title loses its middle, so its end stays in sight.
+  GtkTreeViewColumn* column = gtk_tree_view_get_column(GTK_TREE_VIEW(open.panel().SearchTree), 0);
+  GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(column));
+  ASSERT_EQ(g_list_length(cells), 2u);
+  PangoEllipsizeMode ellipsize = PANGO_ELLIPSIZE_NONE;
+  g_object_get(cells->data, "ellipsize", &ellipsize, nullptr);
+  g_list_free(cells);
+  EXPECT_EQ(ellipsize, PANGO_ELLIPSIZE_MIDDLE);
+  if (const char* shots = std::getenv("ONEBOOK_SCREENSHOTS")) {
+    testing::Settle(0.5);
+    testing::SavePng(testing::WidgetPixels(open.panel().Widget()), std::string(shots) + "/search_results.png");
+  }
 }
 
 GtkWindow* ShownFindDialog() { return testing::VisibleWindowTitled("Find"); }
@@ -371,6 +458,41 @@ TEST(SearchPanel, SearchThisPageOpensTheFindDialog) {
   GtkWindow* find = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
   gtk_widget_hide(GTK_WIDGET(find));
+}
+
+// Not a check: how long the results of each keystroke take to be listed on
+// a real book, printed for the record. Runs when ONEBOOK_TIMED_BOOK names
+// one (e.g. python3-doc's HTML built into a book); the queries are typed
+// one character at a time, as a reader would.
+TEST(SearchPanelTiming, FromTheTypingPauseToTheResultsListed) {
+  const char* path = std::getenv("ONEBOOK_TIMED_BOOK");
+  if (path == nullptr) GTEST_SKIP() << "ONEBOOK_TIMED_BOOK names no book";
+  auto book = archive::BookImage::Open(path);
+  SearchWindow open(book);
+  PumpUntil([&] { return !open.completed.empty(); }, 30);  // the home page, where it loads
+  PumpUntil([&] { return gtk_widget_get_realized(open.panel().Edit1); });
+  // When the status last changed to a count: the results are listed then.
+  gint64 listed_at = 0;
+  gulong watch = g_signal_connect(open.panel().Label3, "notify::label", G_CALLBACK(+[](GObject* label, GParamSpec*, gpointer at) {
+                                    if (std::string(gtk_label_get_text(GTK_LABEL(label))).ends_with("Pages found"))
+                                      *static_cast<gint64*>(at) = g_get_monotonic_time();
+                                  }),
+                                  &listed_at);
+  for (const std::string query : {"asyncio.taskgroup", "class", "a <= b"}) {
+    std::string typed;
+    for (char c : query) {
+      typed += c;
+      listed_at = 0;
+      const gint64 typed_at = g_get_monotonic_time();
+      gtk_entry_set_text(GTK_ENTRY(open.panel().Edit1), typed.c_str());
+      ASSERT_TRUE(PumpUntil([&] { return listed_at != 0; }, 60));
+      const double after_pause_ms =
+          static_cast<double>(listed_at - typed_at) / 1000.0 - search::SearchPanel::kTypingPauseMs;
+      std::printf("%-20s %6zu results  %7.1f ms after the pause\n", ("\"" + typed + "\"").c_str(),
+                  open.panel().ResultCount(), after_pause_ms);
+    }
+  }
+  g_signal_handler_disconnect(open.panel().Label3, watch);
 }
 
 }  // namespace

@@ -163,10 +163,10 @@ TEST(Toolbar, EveryButtonSaysWhatItDoesAlsoWithoutACaption) {
     EXPECT_FALSE(Tooltip(*button).empty());
     EXPECT_FALSE(AccessibleName(button->widget()).empty());
   }
-  EXPECT_EQ(AccessibleName(GTK_WIDGET(contents.window.TocPanel.SpeedButton11.gobj())), "Close");
+  EXPECT_EQ(AccessibleName(contents.window.TocPanel.SpeedButton11), "Close");
   // The search panel's button takes the Search button's caption; here there
   // is none, and it says what it does in its own words.
-  EXPECT_EQ(contents.window.SearchPanel.Button1.get_label(), "Search all pages");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(contents.window.SearchPanel.Button1)), "Search all pages");
 
   // What Back and Next do follows the book's options.
   ShownWindow history(BookWith(Options({{1, '1'}, {20, '0'}}), ""));
