@@ -73,9 +73,9 @@ void TBB1::extract_olista() {
 }
 
 void TBB1::ShowInLeftArea(GtkWidget* panel) {
-  GtkWidget* other = panel == ContentsPanelWidget() ? SearchPanelWidget() : ContentsPanelWidget();
+  for (GtkWidget* other : {ContentsPanelWidget(), SearchPanelWidget(), IndexPanelWidget()})
+    if (other != nullptr && other != panel) gtk_widget_set_visible(other, FALSE);
   gtk_widget_set_visible(panel, TRUE);
-  gtk_widget_set_visible(other, FALSE);
   // The splitter's handle shows with the area it separates.
   gtk_widget_set_visible(Panel2, TRUE);
 }
@@ -84,10 +84,25 @@ void TBB1::SpeedButton12Click() { ShowInLeftArea(ContentsPanelWidget()); }
 
 void TBB1::SpeedButton6Click() { ShowInLeftArea(SearchPanelWidget()); }
 
+void TBB1::ShowIndexPanel() {
+  if (!IndexPanel) {
+    IndexPanel = std::make_unique<search::IndexPanel>(search::KeywordList::ForBook(book_, encoding_));
+    IndexPanel->OnClose = [this] { SpeedButton10Click(); };
+    IndexPanel->OnOpenPage = [this](const std::string& page) { TocPanel.OnOpenPage(page); };
+    platform::ShowAll(IndexPanel->Widget());
+    platform::KeepOutOfShowAll(IndexPanel->Widget(), true);
+    platform::BoxAppend(Panel2, IndexPanel->Widget(), true);
+  }
+  ShowInLeftArea(IndexPanelWidget());
+  gtk_widget_grab_focus(IndexPanel->KeywordEdit);
+}
+
+GtkWidget* TBB1::IndexPanelWidget() const { return IndexPanel ? IndexPanel->Widget() : nullptr; }
+
 void TBB1::SpeedButton10Click() {
   gtk_widget_set_visible(Panel2, FALSE);
-  gtk_widget_set_visible(ContentsPanelWidget(), FALSE);
-  gtk_widget_set_visible(SearchPanelWidget(), FALSE);
+  for (GtkWidget* panel : {ContentsPanelWidget(), SearchPanelWidget(), IndexPanelWidget()})
+    if (panel != nullptr) gtk_widget_set_visible(panel, FALSE);
 }
 
 bool TBB1::ContentsPanelShown() const { return TocPanel.Shown(); }

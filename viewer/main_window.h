@@ -27,6 +27,7 @@
 #include "contents/contents_panel.h"
 #include "protocol/internet_session.h"
 #include "protocol/loopback_server.h"
+#include "search/index_panel.h"
 #include "search/search_panel.h"
 #include "settings/bitmap_check.h"
 #include "settings/book_settings.h"
@@ -52,7 +53,7 @@ namespace onebook::viewer {
 inline constexpr std::string_view kUserStoreKey = "Software\\MORVEL eBook";
 
 // What a reader's key or mouse button asks the window for.
-enum class ReadingCommand { kNone, kBack, kNext, kZoomIn, kZoomOut, kZoomReset, kFind, kCloseFind };
+enum class ReadingCommand { kNone, kBack, kNext, kZoomIn, kZoomOut, kZoomReset, kFind, kCloseFind, kIndex };
 
 // The application title: "eBook" at start, the book's title once the
 // settings are read. Message boxes are captioned with it.
@@ -182,6 +183,7 @@ class TBB1 {
   // The two panels' widgets.
   GtkWidget* ContentsPanelWidget() const;
   GtkWidget* SearchPanelWidget() const;
+  GtkWidget* IndexPanelWidget() const;  // null until the index pane is made
 
   // The page sequence in contents order.
   void listaNext();
@@ -228,6 +230,10 @@ class TBB1 {
   GtkWidget* Panel2;     // a GtkBox
   contents::ContentsPanel TocPanel;
   search::SearchPanel SearchPanel;
+  // The index pane: made when first asked for (Ctrl+I), since a book
+  // without keywords lists its pages' titles, read from every page.
+  std::unique_ptr<search::IndexPanel> IndexPanel;
+  void ShowIndexPanel();
   IntervalTimer Timer1;  // page turning
 
  private:

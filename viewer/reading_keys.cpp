@@ -39,6 +39,9 @@ ReadingCommand CommandOfKey(const KeyPress& key) {
     case GDK_KEY_f:
     case GDK_KEY_F:
       return modifiers == GDK_CONTROL_MASK ? ReadingCommand::kFind : ReadingCommand::kNone;
+    case GDK_KEY_i:
+    case GDK_KEY_I:
+      return modifiers == GDK_CONTROL_MASK ? ReadingCommand::kIndex : ReadingCommand::kNone;
     case GDK_KEY_Escape:
       return modifiers == 0 ? ReadingCommand::kCloseFind : ReadingCommand::kNone;
     default:
@@ -142,6 +145,9 @@ bool TBB1::RunReadingCommand(ReadingCommand command) {
       return true;
     case ReadingCommand::kCloseFind:
       return WebBrowser1().CloseFindDialog();
+    case ReadingCommand::kIndex:
+      ShowIndexPanel();
+      return true;
     default:
       break;
   }

@@ -6,13 +6,16 @@ Russian one), the Sphinx EPUB of ubuntu-packaging-guide-epub, and an HTML
 Help project Doxygen writes here and now from onebook's own headers. Each
 is built with `onebook build`, searched with `onebook search` for words
 taken from its pages (Latin, Cyrillic and CJK) and the pages found compared
-with those this script finds in the source files by the search's own rule;
+with those this script finds in the source files: `--raw` by the byte
+search's own rule, the search of the text a reader sees between the pages
+that hold the words however tags are read and those that may;
 then the window sweep (real_books_test.cpp) opens its contents nodes and
 follows its links in the real viewer window.
 
   sweep_real_books.py --tool ONEBOOK --window-sweep PROGRAM --headers SOURCE_ROOT
 """
 import argparse
+import html
 import os
 import random
 import re
@@ -122,23 +125,50 @@ def run(command, **kwargs):
     return result.stdout
 
 
+HIDDEN = re.compile(rb"<(script|style)\b.*?</\1\s*>|<!--.*?-->", re.S | re.I)
+
+
+def visible_text(data, tag_as):
+    """The text of a page as a reader sees it, as near as this script can
+    tell: scripts, styles and comments gone, each tag read as `tag_as`,
+    references decoded, white space collapsed, letter case folded."""
+    text = TAG.sub(tag_as, HIDDEN.sub(tag_as, data)).decode("utf-8", "replace")
+    return re.sub(r"\s+", " ", html.unescape(text)).casefold()
+
+
+def search_names(tool, book, word, *options):
+    out = run([tool, "search", *options, book, word])
+    return {line.split(b"\t", 1)[0] for line in out.splitlines() if line}
+
+
+def mismatch(book, word, found, expected, missed, extra):
+    return (f"{os.path.basename(book)}: search for {word!r}: {len(found)} pages found, {len(expected)} hold it; "
+            f"missed {[n.decode() for n in missed[:5]]}{'...' if len(missed) > 5 else ''}"
+            f" extra {[n.decode() for n in extra[:5]]}")
+
+
 def compare_searches(tool, book, pages, words, generated=()):
     """Searches `book` for each word; returns the mismatches found. Pages
     named in `generated` are the builder's own, with no source file to
     compare against: where they are found is not compared."""
     faults = []
     for word in words:
+        # The byte search: exactly the pages whose bytes hold the query.
         query = normalize_query(word.encode("utf-8"))
         expected = {name for name, data in pages.items() if query in lower_ascii(data)}
-        out = run([tool, "search", book, word])
-        found = {line.split(b"\t", 1)[0] for line in out.splitlines() if line} - set(generated)
+        found = search_names(tool, book, word, "--raw") - set(generated)
         if found != expected:
-            missed = sorted(expected - found)
-            extra = sorted(found - expected)
-            faults.append(f"{os.path.basename(book)}: search for {word!r}: "
-                          f"{len(found)} pages found, {len(expected)} hold it; "
-                          f"missed {[n.decode() for n in missed[:5]]}{'...' if len(missed) > 5 else ''}"
-                          f" extra {[n.decode() for n in extra[:5]]}")
+            faults.append(mismatch(book, word, found, expected, sorted(expected - found), sorted(found - expected)))
+        # The text search: every page whose text holds the words whether a
+        # tag between letters joins them or parts them, and no page whose
+        # text holds them neither way.
+        folded = re.sub(r"\s+", " ", word.strip()).casefold()
+        joined = {name for name, data in pages.items() if folded in visible_text(data, b"")}
+        parted = {name for name, data in pages.items() if folded in visible_text(data, b" ")}
+        found = search_names(tool, book, word) - set(generated)
+        must, may = joined & parted, joined | parted
+        if not must <= found <= may:
+            faults.append(mismatch(book, word, found, must, sorted(must - found), sorted(found - may)))
     return faults
 
 

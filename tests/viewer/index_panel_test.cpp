@@ -11,6 +11,7 @@
 #include "search/index_panel.h"
 #include "settings/text_encoding.h"
 #include "tests/support/test_support.h"
+#include "tests/viewer/reading_window.h"
 #include "tests/viewer/viewer_test_support.h"
 
 namespace onebook::search {
@@ -175,6 +176,32 @@ TEST(IndexPanel, ABookWithoutKeywordsListsItsPagesTitles) {
   open.Type("B");
   gtk_widget_activate(open.panel.KeywordEdit);
   EXPECT_EQ(open.opened, (std::vector<std::string>{"B.HTM"}));
+}
+
+// In the main window: Ctrl+I shows the pane in the left area, in place of
+// the other panels, and a keyword's topic opens there at its anchor.
+TEST(IndexPanel, CtrlIShowsItInTheMainWindowWhereItsTopicsOpen) {
+  onebook::testing::TemporaryFolder folder;
+  archive::BookImage book = SphinxBook(folder);
+  onebook::testing::ReadingWindow open(book);
+  ASSERT_TRUE(open.WaitForPages(1));
+  EXPECT_EQ(open.window.IndexPanelWidget(), nullptr);  // made when first asked for
+
+  onebook::testing::SendKey(open.window.window(), GDK_KEY_i, GDK_CONTROL_MASK);
+  ASSERT_TRUE(PumpUntil([&] { return open.window.IndexPanelWidget() != nullptr; }));
+  EXPECT_TRUE(gtk_widget_get_visible(open.window.Panel2));
+  EXPECT_TRUE(gtk_widget_get_visible(open.window.IndexPanelWidget()));
+  EXPECT_FALSE(gtk_widget_get_visible(open.window.ContentsPanelWidget()));
+  EXPECT_FALSE(gtk_widget_get_visible(open.window.SearchPanelWidget()));
+
+  gtk_entry_set_text(GTK_ENTRY(open.window.IndexPanel->KeywordEdit), "with");
+  gtk_widget_activate(open.window.IndexPanel->KeywordEdit);
+  EXPECT_TRUE(open.Shows("http://ebook/eggs.html#index-1"));
+
+  // The contents panel takes the area back; the index pane hides.
+  open.window.SpeedButton12Click();
+  EXPECT_FALSE(gtk_widget_get_visible(open.window.IndexPanelWidget()));
+  EXPECT_TRUE(gtk_widget_get_visible(open.window.ContentsPanelWidget()));
 }
 
 }  // namespace
