@@ -32,8 +32,11 @@ void ClassInit(gpointer klass, gpointer) {
   GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
   widget_class->measure = Measure;
   widget_class->size_allocate = Allocate;
-  gtk_widget_class_set_layout_manager_type(widget_class, G_TYPE_NONE);
 }
+
+// The box's class gives each box a layout manager, which GTK would ask in
+// place of the functions above; a class cannot take it back, an instance can.
+void InstanceInit(GTypeInstance* instance, gpointer) { gtk_widget_set_layout_manager(GTK_WIDGET(instance), nullptr); }
 #else
 GtkWidgetClass* BoxClass() { return GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_BOX)); }
 
@@ -64,11 +67,13 @@ void ClassInit(gpointer klass, gpointer) {
   widget_class->get_preferred_width_for_height = WidthForHeight;
   widget_class->get_preferred_height_for_width = HeightForWidth;
 }
+
+void InstanceInit(GTypeInstance*, gpointer) {}
 #endif
 
 GType FrameType() {
   static GType type = g_type_register_static_simple(GTK_TYPE_BOX, "OnebookBrowserFrame", sizeof(BrowserFrameClass),
-                                                    ClassInit, sizeof(BrowserFrame), nullptr, GTypeFlags(0));
+                                                    ClassInit, sizeof(BrowserFrame), InstanceInit, GTypeFlags(0));
   return type;
 }
 
