@@ -4,7 +4,13 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
+
+#if GTK_CHECK_VERSION(4, 0, 0)
+#include "platform/x11_window_frame.h"
+#endif
 
 namespace onebook::platform {
 
@@ -161,12 +167,43 @@ inline void LoadCss(GtkCssProvider* provider, const std::string& css) {
 #endif
 }
 
-// Centres `window` on the screen when it is first shown. GTK 4 leaves the
-// place of a window to the display server.
+#if GTK_CHECK_VERSION(4, 0, 0)
+// A window's frame on X11, realised for it; nothing on other display servers.
+inline std::optional<X11WindowFrame> X11FrameOf(GtkWindow* window) {
+  gtk_widget_realize(GTK_WIDGET(window));
+  return X11WindowFrame::For(gtk_native_get_surface(GTK_NATIVE(window)));
+}
+
+// On "map", before the surface has its size: the size GTK gives a window,
+// its default size but no less than what it holds needs; the place is
+// taken once the server has mapped it (the frame waits for that).
+inline void CentreWhenMapped(GtkWidget* widget, gpointer) {
+  GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
+  std::optional<X11WindowFrame> frame = X11WindowFrame::For(surface);
+  if (!frame) return;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface);
+  if (monitor == nullptr) return;
+  GdkRectangle area{};
+  gdk_monitor_get_geometry(monitor, &area);
+  int width = 0;
+  int height = 0;
+  gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
+  int least = 0;
+  gtk_widget_measure(widget, GTK_ORIENTATION_HORIZONTAL, -1, &least, nullptr, nullptr, nullptr);
+  width = std::max(width, least);
+  gtk_widget_measure(widget, GTK_ORIENTATION_VERTICAL, width, &least, nullptr, nullptr, nullptr);
+  height = std::max(height, least);
+  frame->Move(CentredPosition(area, width, height));
+}
+#endif
+
+// Centres `window` on the screen whenever it is shown, or leaves its place
+// to the window manager. GTK 4 leaves the place of a window to the display
+// server: on X11 the window frame asks for it, on Wayland nothing can.
 inline void CentreOnScreen(GtkWindow* window, bool centre) {
 #if GTK_CHECK_VERSION(4, 0, 0)
-  (void)window;
-  (void)centre;
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(CentreWhenMapped), nullptr);
+  if (centre) g_signal_connect(window, "map", G_CALLBACK(CentreWhenMapped), nullptr);
 #else
   gtk_window_set_position(window, centre ? GTK_WIN_POS_CENTER : GTK_WIN_POS_NONE);
 #endif
@@ -181,11 +218,10 @@ inline void MinimiseWindow(GtkWindow* window) {
 }
 
 // Asks the window manager to keep `window` above others. GTK 4 has no such
-// request; on X11 the window frame sets it (platform/x11_window_frame.h).
+// request; on X11 the window frame sets it, on Wayland nothing can.
 inline void KeepAbove(GtkWindow* window, bool above) {
 #if GTK_CHECK_VERSION(4, 0, 0)
-  (void)window;
-  (void)above;
+  if (std::optional<X11WindowFrame> frame = X11FrameOf(window)) frame->SetKeepAbove(above);
 #else
   gtk_window_set_keep_above(window, above);
 #endif

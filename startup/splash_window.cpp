@@ -31,7 +31,12 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
   platform::UseScreenVisual(GTK_WIDGET(window_));
   gtk_window_set_decorated(window_, FALSE);
   platform::KeepAbove(window_, true);
-#if !GTK_CHECK_VERSION(4, 0, 0)
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (std::optional<platform::X11WindowFrame> frame = platform::X11FrameOf(window_)) {
+    frame->SetKind(platform::X11WindowKind::kSplash);
+    frame->SetSkipTaskbar(true);
+  }
+#else
   gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
   gtk_window_set_skip_taskbar_hint(window_, TRUE);
   gtk_window_set_skip_pager_hint(window_, TRUE);

@@ -1,20 +1,23 @@
 #include "viewer/browser_frame.h"
 
+#include "platform/gtk_compat.h"
+
 namespace onebook::viewer {
 
 namespace {
 
+#if GTK_CHECK_VERSION(4, 0, 0)
+// GTK 4 measures a box by its layout manager, and keeps a box's orientation
+// there, so a box's own measure cannot be replaced: the frame is a plain
+// widget that measures its one child and allocates it all of its room.
 struct BrowserFrame {
-  GtkBox parent;
+  GtkWidget parent;
 };
 struct BrowserFrameClass {
-  GtkBoxClass parent_class;
+  GtkWidgetClass parent_class;
 };
+GType ParentType() { return GTK_TYPE_WIDGET; }
 
-#if GTK_CHECK_VERSION(4, 0, 0)
-// GTK 4 measures a box by its layout manager, which a frame's own measure
-// would not replace: the frame is a widget of its own that measures its
-// one child and allocates it all of its room.
 void Measure(GtkWidget* widget, GtkOrientation orientation, int for_size, int* minimum, int* natural,
              int* minimum_baseline, int* natural_baseline) {
   *minimum = *natural = 0;
@@ -28,13 +31,27 @@ void Allocate(GtkWidget* widget, int width, int height, int baseline) {
   if (GtkWidget* child = gtk_widget_get_first_child(widget)) gtk_widget_allocate(child, width, height, baseline, nullptr);
 }
 
+// A plain widget's children are its own to let go of.
+void Dispose(GObject* object) {
+  while (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(object))) gtk_widget_unparent(child);
+  G_OBJECT_CLASS(g_type_class_peek(ParentType()))->dispose(object);
+}
+
 void ClassInit(gpointer klass, gpointer) {
+  G_OBJECT_CLASS(klass)->dispose = Dispose;
   GtkWidgetClass* widget_class = GTK_WIDGET_CLASS(klass);
   widget_class->measure = Measure;
   widget_class->size_allocate = Allocate;
-  gtk_widget_class_set_layout_manager_type(widget_class, G_TYPE_NONE);
 }
 #else
+struct BrowserFrame {
+  GtkBox parent;
+};
+struct BrowserFrameClass {
+  GtkBoxClass parent_class;
+};
+GType ParentType() { return GTK_TYPE_BOX; }
+
 GtkWidgetClass* BoxClass() { return GTK_WIDGET_CLASS(g_type_class_peek(GTK_TYPE_BOX)); }
 
 void Width(GtkWidget* widget, int* minimum, int* natural) {
@@ -67,7 +84,7 @@ void ClassInit(gpointer klass, gpointer) {
 #endif
 
 GType FrameType() {
-  static GType type = g_type_register_static_simple(GTK_TYPE_BOX, "OnebookBrowserFrame", sizeof(BrowserFrameClass),
+  static GType type = g_type_register_static_simple(ParentType(), "OnebookBrowserFrame", sizeof(BrowserFrameClass),
                                                     ClassInit, sizeof(BrowserFrame), nullptr, GTypeFlags(0));
   return type;
 }
@@ -75,7 +92,27 @@ GType FrameType() {
 }  // namespace
 
 GtkWidget* NewBrowserFrame() {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  return GTK_WIDGET(g_object_new(FrameType(), nullptr));
+#else
   return GTK_WIDGET(g_object_new(FrameType(), "orientation", GTK_ORIENTATION_HORIZONTAL, nullptr));
+#endif
+}
+
+void BrowserFrameSetChild(GtkWidget* frame, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  gtk_widget_set_parent(child, frame);
+#else
+  platform::BoxAppend(frame, child, true);
+#endif
+}
+
+void BrowserFrameRemoveChild(GtkWidget* frame, GtkWidget* child) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (gtk_widget_get_parent(child) == frame) gtk_widget_unparent(child);
+#else
+  platform::BoxRemove(frame, child);
+#endif
 }
 
 }  // namespace onebook::viewer

@@ -10,8 +10,12 @@
 
 namespace onebook::viewer {
 
-// A new frame: a GtkBox whose natural size is its least size. Floating,
-// for the container that takes it.
+// A new frame whose natural size is its least size (a GtkBox on GTK 3, a
+// widget of its own on GTK 4). Floating, for the container that takes it.
 GtkWidget* NewBrowserFrame();
+
+// The frame's one child, the web view: given to it, and taken back.
+void BrowserFrameSetChild(GtkWidget* frame, GtkWidget* child);
+void BrowserFrameRemoveChild(GtkWidget* frame, GtkWidget* child);
 
 }  // namespace onebook::viewer

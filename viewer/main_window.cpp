@@ -41,7 +41,7 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   gtk_widget_set_size_request(Panel2, 240, -1);
   platform::KeepOutOfShowAll(Panel2, true);  // the left area is hidden at start
   gtk_widget_set_visible(Panel2, FALSE);
-  platform::BoxAppend(browser_frame_, browser_->widget(), true);
+  BrowserFrameSetChild(browser_frame_, browser_->widget());
 #if GTK_CHECK_VERSION(4, 0, 0)
   delete_event_ = platform::Connect(window_, "close-request", G_CALLBACK(OnCloseRequest), this);
 #else

@@ -1,6 +1,7 @@
 // Closing and destroying the main window: page turning stopped, the
 // bookmark stored, the close message shown; then the web view torn down
 // and what start-up set up for serving pages withdrawn.
+#include "viewer/browser_frame.h"
 #include "viewer/main_window.h"
 #include "platform/gtk_compat.h"
 
@@ -57,7 +58,7 @@ void TBB1::FormDestroy() {
   // files or pages while they are withdrawn.
   if (browser_) {
     browser_->Stop();
-    platform::BoxRemove(browser_frame_, browser_->widget());
+    BrowserFrameRemoveChild(browser_frame_, browser_->widget());
     browser_.reset();
   }
   if (!settings_.options.given) return;  // start-up chose no serving mode

@@ -17,7 +17,26 @@ using settings::WindowFramePlan;
 // X11 sizes are 16-bit; a window is at least one pixel.
 int WindowDimension(int32_t value) { return std::clamp<int32_t>(value, 1, 32767); }
 
-#if !GTK_CHECK_VERSION(4, 0, 0)
+#if GTK_CHECK_VERSION(4, 0, 0)
+// The same as GTK 3's below, in the Motif hints' own bits.
+unsigned long DecorationsOf(const WindowFramePlan& plan) {
+  if (!plan.has_title_bar()) return 0;
+  unsigned long decorations = platform::kDecorBorder | platform::kDecorTitle;
+  if (plan.resizable()) decorations |= platform::kDecorResizeHandle;
+  if (plan.shows_menu()) decorations |= platform::kDecorMenu;
+  if (plan.shows_minimise()) decorations |= platform::kDecorMinimise;
+  if (plan.shows_maximise()) decorations |= platform::kDecorMaximise;
+  return decorations;
+}
+
+unsigned long FunctionsOf(const WindowFramePlan& plan) {
+  unsigned long functions = platform::kFunctionMove | platform::kFunctionClose;
+  if (plan.resizable()) functions |= platform::kFunctionResize;
+  if (plan.shows_minimise()) functions |= platform::kFunctionMinimise;
+  if (plan.shows_maximise()) functions |= platform::kFunctionMaximise;
+  return functions;
+}
+#else
 GdkWMDecoration DecorationsOf(const WindowFramePlan& plan) {
   if (!plan.has_title_bar()) return GdkWMDecoration(0);
   int decorations = GDK_DECOR_BORDER | GDK_DECOR_TITLE;
@@ -57,8 +76,12 @@ void TBB1::ApplyWindowFrame() {
   if (plan.start == settings::WindowStart::kMaximised) gtk_window_maximize(window_);
 
 #if GTK_CHECK_VERSION(4, 0, 0)
-  // GTK 4 says nothing of type hints or Motif hints: the window's frame on
-  // X11 is the window frame's to set (platform/x11_window_frame.h).
+  // GTK 4 says nothing of type hints or Motif hints: on X11 they are set on
+  // the X window itself, before it is mapped; Wayland has neither.
+  if (std::optional<platform::X11WindowFrame> frame = platform::X11FrameOf(window_)) {
+    frame->SetKind(plan.tool_window() ? platform::X11WindowKind::kUtility : platform::X11WindowKind::kNormal);
+    frame->SetMotifHints(DecorationsOf(plan), FunctionsOf(plan));
+  }
 #else
   if (plan.tool_window()) gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
   // The window manager reads the hints when the window is mapped; realising

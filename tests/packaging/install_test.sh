@@ -38,7 +38,8 @@ printf '<title>One</title><p>one page</p>\n' >page/index.htm
 installed onebook build page -o one-page
 size=$(stat -c %s one-page)
 echo "a one-page book: $size bytes"
-[ "$size" -le $((1536 * 1024)) ] || fail "a one-page book takes $size bytes"
+# The viewer carries both window front ends, GTK 3 and GTK 4.
+[ "$size" -le $((3 * 1024 * 1024)) ] || fail "a one-page book takes $size bytes"
 viewer="$prefix/libexec/onebook/onebook-viewer"
 cmp -s -n "$(stat -c %s "$viewer")" one-page "$viewer" || fail "the book does not start with the installed viewer"
 if readelf -S --wide one-page | grep -E '\.debug_|\.symtab'; then

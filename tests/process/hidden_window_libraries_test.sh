@@ -1,7 +1,7 @@
 #!/bin/bash
-# A book on a machine without the window's libraries: GTK 3 and WebKitGTK
-# 4.1 are hidden from it in a private mount namespace, /dev/null bound over
-# each library file, as root.
+# A book on a machine without the window's libraries: GTK 3 with WebKitGTK
+# 4.1, and GTK 4 with WebKitGTK 6.0, are hidden from it in a private mount
+# namespace, /dev/null bound over each library file, as root.
 #   hidden_window_libraries_test.sh ONEBOOK VIEWER
 # Exit status 77: the machine does not allow the namespace.
 set -u
@@ -12,11 +12,17 @@ if ! unshare -m true 2>/dev/null; then
   echo "SKIP: unshare -m is not permitted here (needs root)"
   exit 77
 fi
+library_path() { ldconfig -p | awk -v name="$1" '$1 == name && /x86-64/ { print $NF; exit }'; }
 hidden=()
 for soname in libgtk-3.so.0 libwebkit2gtk-4.1.so.0; do
-  path=$(ldconfig -p | awk -v name="$soname" '$1 == name && /x86-64/ { print $NF; exit }')
+  path=$(library_path "$soname")
   [ -n "$path" ] || { echo "SKIP: $soname is not installed, nothing to hide"; exit 77; }
   hidden+=("$(readlink -f "$path")")
+done
+# GTK 4's window too, where it is installed: otherwise it would load.
+for soname in libgtk-4.so.1 libwebkitgtk-6.0.so.4; do
+  path=$(library_path "$soname")
+  [ -n "$path" ] && hidden+=("$(readlink -f "$path")")
 done
 
 work=$(mktemp -d)
