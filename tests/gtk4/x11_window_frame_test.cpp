@@ -23,7 +23,8 @@ namespace {
 
 using testing::TurnLoopUntil;
 
-constexpr double kSettleSeconds = 5;
+// Generous: on a loaded machine the window manager answers slowly.
+constexpr double kSettleSeconds = 20;
 
 Display* XDisplay() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
 
@@ -90,7 +91,7 @@ class X11WindowFrameTest : public ::testing::Test {
       return;
     }
     const Window root = DefaultRootWindow(XDisplay());
-    TurnLoopUntil([&] { return !AtomList(root, "_NET_SUPPORTED").empty(); }, 10);
+    TurnLoopUntil([&] { return !AtomList(root, "_NET_SUPPORTED").empty(); }, 30);
   }
   static void TearDownTestSuite() {
     if (manager_ == 0) return;

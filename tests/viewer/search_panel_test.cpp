@@ -289,7 +289,7 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndANewerQueryTakesItsPlace) 
   // The first search gave way; the list is the newer query's alone.
   ExpectPageOneResults(open);
   EXPECT_TRUE(gtk_widget_get_sensitive(open.panel().Button1));
-  EXPECT_FALSE(open.window.get_window()->get_cursor());
+  EXPECT_FALSE(gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window()))));
   // The result clicked during the search opened.
   EXPECT_TRUE(PumpUntil([&] { return open.window.WebBrowser1().LocationURL() == "http://ebook/P1.HTM"; }));
 }
