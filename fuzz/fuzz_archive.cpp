@@ -205,10 +205,14 @@ SearchOutcome SearchLinear(std::string_view image, const std::vector<std::string
 SearchOutcome SearchIndexed(const BookImage& book, std::string_view query) {
   SearchOutcome outcome;
   try {
-    search::SearchAllPages(book, query, [&](const search::PageMatch& match) {
-      outcome.names.push_back(match.name);
-      outcome.captions.push_back(match.caption);
-    });
+    // The byte search: the reference reads the pages' bytes the same way.
+    search::SearchAllPages(
+        book, query,
+        [&](const search::PageMatch& match) {
+          outcome.names.push_back(match.name);
+          outcome.captions.push_back(match.caption);
+        },
+        {}, nullptr, search::SearchMode::kRaw);
   } catch (const EZDecompressionError&) {
     outcome.failed = true;
   }

@@ -154,10 +154,14 @@ void CheckBuilder(std::string_view input, const std::vector<std::string>& querie
     for (const std::string& query : queries) {
       std::optional<std::vector<bool>> pages = index->PagesThatMayHold(query);
       if (!pages) continue;
+      // The words are those of the text a search reads: a page whose text
+      // holds the query is never ruled out.
       search::QueryFinder finder(query);
       for (size_t i = 0; i < texts.size(); ++i) {
-        if (finder.In(texts[i])) FUZZ_CHECK((*pages)[i]);
-        if (group_size == 1 && index->pages()[i].words_listed) FUZZ_CHECK((*pages)[i] == HasWordsFor(texts[i], query));
+        std::optional<std::string> indexed = search::IndexedText(texts[i], "P" + std::to_string(i) + ".HTM");
+        if (!indexed) continue;
+        if (finder.In(*indexed)) FUZZ_CHECK((*pages)[i]);
+        if (group_size == 1 && index->pages()[i].words_listed) FUZZ_CHECK((*pages)[i] == HasWordsFor(*indexed, query));
       }
     }
   }
