@@ -1,6 +1,6 @@
 #include "about/about_window.h"
 
-#include "platform/widget_compat.h"
+#include "platform/gtk_compat.h"
 
 #if !GTK_CHECK_VERSION(4, 0, 0)
 #include "platform/screen_visual.h"
@@ -134,7 +134,7 @@ TBB2::TBB2(GtkWindow* main_window)
   gtk_fixed_put(places, Label1, 13, 254);
   gtk_fixed_put(places, Button1, 291, 248);
   gtk_widget_set_size_request(client, kClientWidth, kClientHeight);
-  platform::SetWindowChild(Widget(), client);
+  platform::WindowSetChild(Widget(), client);
 #if !GTK_CHECK_VERSION(4, 0, 0)
   gtk_widget_show_all(client);
 #endif

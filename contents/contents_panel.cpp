@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "contents/toc_node_data.h"
-#include "platform/widget_compat.h"
+#include "platform/gtk_compat.h"
 
 namespace onebook::contents {
 namespace {

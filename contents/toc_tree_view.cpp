@@ -1,6 +1,6 @@
 #include "contents/toc_tree_view.h"
 
-#include "platform/widget_compat.h"
+#include "platform/gtk_compat.h"
 
 namespace onebook::contents {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/widget_compat.h"
+#include "platform/gtk_compat.h"
 #include "text/ascii.h"
 
 namespace onebook::search {

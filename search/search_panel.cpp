@@ -5,7 +5,7 @@
 
 #include "archive/book_image.h"
 #include "archive/zlib_codec.h"
-#include "platform/widget_compat.h"
+#include "platform/gtk_compat.h"
 #include "search/hit_context.h"
 #include "text/ascii.h"
 
@@ -364,7 +364,7 @@ void SearchPanel::Button1Click() {
   search_running_ = true;
 
   // Held for the search: events handled on the way may close the window.
-  auto window = platform::GObjectHandle<GtkWindow>::Share(platform::WindowOf(Widget()));
+  auto window = platform::GObjectHandle<GtkWindow>::Share(platform::ToplevelOf(Widget()));
   gtk_widget_set_sensitive(Button1, FALSE);
   if (window) platform::ShowBusyCursor(window.get(), true);
 

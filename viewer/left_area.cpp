@@ -37,9 +37,7 @@ void TBB1::BuildLeftArea() {
     platform::KeepOutOfShowAll(panel, true);
   }
 #if GTK_CHECK_VERSION(4, 0, 0)
-  for (auto* set_margin : {gtk_widget_set_margin_start, gtk_widget_set_margin_end, gtk_widget_set_margin_top,
-                           gtk_widget_set_margin_bottom})
-    set_margin(Panel2, 2);
+  platform::SetMargins(Panel2, 2);
 #else
   gtk_container_set_border_width(GTK_CONTAINER(Panel2), 2);
 #endif

@@ -81,14 +81,6 @@ GdkRGBA ThemeTextColour(GtkWidget* widget) {
   return colour;
 }
 
-void SetAccessibleName(GtkWidget* widget, const std::string& name) {
-#if GTK_CHECK_VERSION(4, 0, 0)
-  gtk_accessible_update_property(GTK_ACCESSIBLE(widget), GTK_ACCESSIBLE_PROPERTY_LABEL, name.c_str(), -1);
-#else
-  atk_object_set_name(gtk_widget_get_accessible(widget), name.c_str());
-#endif
-}
-
 // --- The button's widget: a GtkButton of a fixed size that draws its
 // owner's picture and caption.
 
@@ -168,15 +160,13 @@ GType ButtonWidgetType() {
 // --- ToolbarButton ------------------------------------------------------------
 
 ToolbarButton::ToolbarButton()
-    : widget_(platform::GObjectHandle<GtkWidget>::Adopt(
-          GTK_WIDGET(g_object_ref_sink(g_object_new(ButtonWidgetType(), nullptr))))) {
+    : widget_(platform::SinkWidget<GtkWidget>(GTK_WIDGET(g_object_new(ButtonWidgetType(), nullptr)))) {
   G_TYPE_CHECK_INSTANCE_CAST(widget(), ButtonWidgetType(), ButtonWidget)->owner = this;
+  platform::MakeFlat(widget());  // flat until the pointer is over it
 #if GTK_CHECK_VERSION(4, 0, 0)
-  gtk_button_set_has_frame(GTK_BUTTON(widget()), FALSE);  // flat until the pointer is over it
   gtk_widget_set_focusable(widget(), FALSE);
   gtk_widget_set_size_request(widget(), width_, height_);
 #else
-  gtk_button_set_relief(GTK_BUTTON(widget()), GTK_RELIEF_NONE);  // flat until the pointer is over it
   gtk_widget_set_can_focus(widget(), FALSE);
 #endif
 }
@@ -202,7 +192,7 @@ void ToolbarButton::Explain() {
   const std::string& name = caption_.empty() ? description_ : caption_;
   const std::string tooltip = key_.empty() ? name : name + " (" + key_ + ")";
   gtk_widget_set_tooltip_text(widget(), tooltip.c_str());
-  SetAccessibleName(widget(), name);
+  platform::SetAccessibleName(widget(), name);
 }
 
 void ToolbarButton::set_picture(const Picture& picture) {
