@@ -26,20 +26,27 @@ using namespace onebook;
 // line of the viewer is.
 void TellTerminal(const std::string& text) { std::cerr << "eBook: " << text::EscapeBytes(text) << '\n'; }
 
-// The first window front end that loads, in the order of preference; none
-// when the machine lacks the libraries of each.
-std::optional<startup::WindowFrontEnd> LoadWindowFrontEnd(startup::LoadedFrontEnds* loaded) {
-  std::string reasons;
+// The first window front end that loads, in the order of preference, with
+// which one it is; none when the machine lacks the libraries of each, and
+// then `reasons` says why for each.
+std::optional<startup::WindowFrontEnd> FirstFrontEndThatLoads(startup::LoadedFrontEnds* loaded, std::string* reasons) {
   for (startup::FrontEnd which : {startup::FrontEnd::kGtk3, startup::FrontEnd::kGtk4}) {
     startup::WindowFrontEnd front_end = startup::WindowFrontEnd::Load(which);
     if (front_end.loaded()) {
       (which == startup::FrontEnd::kGtk3 ? loaded->gtk3 : loaded->gtk4) = true;
       return front_end;
     }
-    reasons += (reasons.empty() ? "" : "; ") + front_end.reason();
+    *reasons += (reasons->empty() ? "" : "; ") + front_end.reason();
   }
-  TellTerminal("no window can be shown here (" + reasons + "); the book opens in the web browser");
   return std::nullopt;
+}
+
+// The window front end for the book, saying on the terminal when none loads.
+std::optional<startup::WindowFrontEnd> LoadWindowFrontEnd(startup::LoadedFrontEnds* loaded) {
+  std::string reasons;
+  std::optional<startup::WindowFrontEnd> front_end = FirstFrontEndThatLoads(loaded, &reasons);
+  if (!front_end) TellTerminal("no window can be shown here (" + reasons + "); the book opens in the web browser");
+  return front_end;
 }
 
 // A message for the reader before any window exists: on the terminal, and
@@ -47,14 +54,15 @@ std::optional<startup::WindowFrontEnd> LoadWindowFrontEnd(startup::LoadedFrontEn
 void TellReader(const std::string& text) {
   TellTerminal(text);
   if (!startup::DisplayNamed(std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"))) return;
-  startup::WindowFrontEnd front_end = startup::WindowFrontEnd::Load(startup::FrontEnd::kGtk3);
-  if (!front_end.loaded()) front_end = startup::WindowFrontEnd::Load(startup::FrontEnd::kGtk4);
-  if (!front_end.loaded()) return;
+  startup::LoadedFrontEnds loaded;
+  std::string reasons;
+  std::optional<startup::WindowFrontEnd> front_end = FirstFrontEndThatLoads(&loaded, &reasons);
+  if (!front_end) return;
   onebook_window_call call{};
   call.version = ONEBOOK_WINDOW_CALL_VERSION;
   call.argument1 = "";
   call.message = text.c_str();
-  front_end.Run(call);
+  front_end->Run(call);
 }
 
 // The book in the desktop's browser, or served for one elsewhere.
