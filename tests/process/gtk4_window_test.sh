@@ -9,16 +9,9 @@ set -u
 tool=$1
 viewer=$2
 
-if ! unshare -m true 2>/dev/null; then
-  echo "SKIP: unshare -m is not permitted here (needs root)"
-  exit 77
-fi
-library_path() { ldconfig -p | awk -v name="$1" '$1 == name && /x86-64/ { print $NF; exit }'; }
-hidden=()
-for soname in libgtk-3.so.0 libwebkit2gtk-4.1.so.0; do
-  path=$(library_path "$soname")
-  [ -n "$path" ] && hidden+=("$(readlink -f "$path")")
-done
+source "$(dirname "$0")/hidden_libraries.sh"
+require_unshare
+for soname in libgtk-3.so.0 libwebkit2gtk-4.1.so.0; do hide_library "$soname"; done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -28,18 +21,8 @@ printf '<html><head><title>The page</title></head><body><p>The first page</p></b
   > "$work/source/index.htm"
 "$tool" build "$work/source" -o "$work/book" --viewer "$viewer" >/dev/null || { echo "FAIL: cannot build the book"; exit 1; }
 # A browser that records being opened: it must not be.
-cat > "$work/browser" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$1" >> "$work/opened"
-SCRIPT
-chmod +x "$work/browser"
-
-{
-  echo '#!/bin/sh'
-  for path in "${hidden[@]}"; do echo "mount --bind /dev/null '$path' || exit 99"; done
-  echo "exec env HOME='$work' XDG_RUNTIME_DIR='$work' BROWSER='$work/browser' \"\$@\""
-} > "$work/hide"
-chmod +x "$work/hide"
+make_recording_browser
+make_hider "BROWSER=$work/browser"
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }

@@ -8,22 +8,13 @@ set -u
 tool=$1
 viewer=$2
 
-if ! unshare -m true 2>/dev/null; then
-  echo "SKIP: unshare -m is not permitted here (needs root)"
-  exit 77
-fi
-library_path() { ldconfig -p | awk -v name="$1" '$1 == name && /x86-64/ { print $NF; exit }'; }
-hidden=()
+source "$(dirname "$0")/hidden_libraries.sh"
+require_unshare
 for soname in libgtk-3.so.0 libwebkit2gtk-4.1.so.0; do
-  path=$(library_path "$soname")
-  [ -n "$path" ] || { echo "SKIP: $soname is not installed, nothing to hide"; exit 77; }
-  hidden+=("$(readlink -f "$path")")
+  hide_library "$soname" || { echo "SKIP: $soname is not installed, nothing to hide"; exit 77; }
 done
 # GTK 4's window too, where it is installed: otherwise it would load.
-for soname in libgtk-4.so.1 libwebkitgtk-6.0.so.4; do
-  path=$(library_path "$soname")
-  [ -n "$path" ] && hidden+=("$(readlink -f "$path")")
-done
+for soname in libgtk-4.so.1 libwebkitgtk-6.0.so.4; do hide_library "$soname"; done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -31,19 +22,9 @@ mkdir "$work/source"
 printf '<html><head><title>Hidden</title></head><body><p>The first page</p></body></html>\n' > "$work/source/index.htm"
 "$tool" build "$work/source" -o "$work/book" --viewer "$viewer" >/dev/null || { echo "FAIL: cannot build the book"; exit 1; }
 # The browser the book opens: records the address it was given.
-cat > "$work/browser" <<SCRIPT
-#!/bin/sh
-printf '%s\n' "\$1" >> "$work/opened"
-SCRIPT
-chmod +x "$work/browser"
-
+make_recording_browser
 # Runs a command with the libraries hidden, inside `unshare -m`.
-{
-  echo '#!/bin/sh'
-  for path in "${hidden[@]}"; do echo "mount --bind /dev/null '$path' || exit 99"; done
-  echo "exec env HOME='$work' XDG_RUNTIME_DIR='$work' \"\$@\""
-} > "$work/hide"
-chmod +x "$work/hide"
+make_hider
 
 status=0
 fail() { echo "FAIL: $*"; status=1; }
