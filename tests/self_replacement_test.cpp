@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <future>
 #include <stdexcept>
 
 #include "startup/self_replacement.h"
@@ -74,14 +75,19 @@ TEST(SelfReplacement, CopyNameIsRecognisedInAnyLetterCase) {
 TEST(SelfReplacement, TargetIsReplacedOnlyOnceNoProcessRunsFromIt) {
   TemporaryFolder folder;
   std::string target = folder.path() + "/book";
-  RunningTarget running(target, "0.4");
+  RunningTarget running(target, "60");
   ASSERT_TRUE(ProcessRunsFrom(target));
+  const std::string old_bytes = platform::ReadWholeFile(target);
   Started started;
-  auto begun = std::chrono::steady_clock::now();
-  ReplaceProgramFile(target, "the copy's bytes", started.Options());
-  EXPECT_GE(std::chrono::steady_clock::now() - begun, 250ms);
-  EXPECT_EQ(waitpid(running.child, nullptr, WNOHANG), running.child);  // it had ended
+  auto replaced = std::async(std::launch::async, [&] { ReplaceProgramFile(target, "the copy's bytes", started.Options()); });
+  // While the process runs, the target stays as it was; the pause only
+  // gives a replacement that did not wait the time to show it.
+  EXPECT_EQ(replaced.wait_for(300ms), std::future_status::timeout);
+  EXPECT_EQ(platform::ReadWholeFile(target), old_bytes);
+  kill(running.child, SIGTERM);
+  waitpid(running.child, nullptr, 0);
   running.child = -1;
+  replaced.get();
 
   EXPECT_EQ(platform::ReadWholeFile(target), "the copy's bytes");
   struct stat info {};
