@@ -28,43 +28,59 @@ constexpr char kFrameWorld[] = "onebook";
 constexpr size_t kMaxBookClicks = 8;
 constexpr gint64 kClickLifetime = 2 * G_USEC_PER_SEC;
 
-// Compiles the rules that keep the book's subresources to the book's own
-// frames into `folder` (WebKit keeps a compiled filter on disk) and adds
-// them to `content`. The first page must not load before they hold, so
-// this waits for the compiler (a few milliseconds).
-void AddBookLoadFilter(WebKitUserContentManager* content, const std::string& folder) {
-  struct Compiled {
-    bool done = false;
-    WebKitUserContentFilter* filter = nullptr;
-    GError* error = nullptr;
-  } compiled;
-  auto store = platform::GObjectHandle<WebKitUserContentFilterStore>::Adopt(
+}  // namespace
+
+// The rules that keep the book's subresources to the book's own frames,
+// compiled by WebKit (on a thread of its own, into a folder: it keeps a
+// compiled filter on disk) while the window is being built. No page may
+// load before they hold. A compile the control did not live to see
+// finishes into an abandoned record, which the callback then frees.
+struct BrowserControl::LoadFilterCompile {
+  platform::GObjectHandle<WebKitUserContentFilterStore> store;
+  bool done = false;
+  bool abandoned = false;
+  WebKitUserContentFilter* filter = nullptr;
+  GError* error = nullptr;
+
+  ~LoadFilterCompile() {
+    if (filter != nullptr) webkit_user_content_filter_unref(filter);
+    g_clear_error(&error);
+  }
+
+  static void OnSaved(GObject* from, GAsyncResult* result, gpointer data) {
+    auto* compile = static_cast<LoadFilterCompile*>(data);
+    compile->filter =
+        webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(from), result, &compile->error);
+    compile->done = true;
+    if (compile->abandoned) std::unique_ptr<LoadFilterCompile> freed(compile);
+  }
+};
+
+void BrowserControl::StartLoadFilter(const std::string& folder) {
+  load_filter_ = std::make_unique<LoadFilterCompile>();
+  load_filter_->store = platform::GObjectHandle<WebKitUserContentFilterStore>::Adopt(
       webkit_user_content_filter_store_new(folder.c_str()));
   const std::string rules = navigation::BookLoadRules();
   GBytes* source = g_bytes_new(rules.data(), rules.size());
-  webkit_user_content_filter_store_save(
-      store.get(), "book-loads", source, nullptr,
-      +[](GObject* from, GAsyncResult* result, gpointer data) {
-        auto* out = static_cast<Compiled*>(data);
-        out->filter =
-            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(from), result, &out->error);
-        out->done = true;
-      },
-      &compiled);
+  webkit_user_content_filter_store_save(load_filter_->store.get(), "book-loads", source, nullptr,
+                                        LoadFilterCompile::OnSaved, load_filter_.get());
   g_bytes_unref(source);
-  while (!compiled.done) g_main_context_iteration(nullptr, TRUE);
-  if (compiled.filter == nullptr) {
-    // Our own rules: they compile, or this WebKit is not one the viewer
-    // can keep the book from other pages with.
-    std::string message = compiled.error != nullptr ? compiled.error->message : "no filter";
-    g_clear_error(&compiled.error);
-    throw std::runtime_error("the web view's content filter cannot be made: " + message);
-  }
-  webkit_user_content_manager_add_filter(content, compiled.filter);
-  webkit_user_content_filter_unref(compiled.filter);
 }
 
-}  // namespace
+void BrowserControl::HoldLoadFilter() {
+  if (!load_filter_failure_.empty()) throw std::runtime_error(load_filter_failure_);
+  while (load_filter_ && !load_filter_->done) g_main_context_iteration(nullptr, TRUE);
+  if (!load_filter_) return;  // held already (an event run while waiting may have got here first)
+  std::unique_ptr<LoadFilterCompile> compile = std::move(load_filter_);
+  if (compile->filter == nullptr) {
+    // Our own rules: they compile, or this WebKit is not one the viewer
+    // can keep the book from other pages with.
+    load_filter_failure_ = std::string("the web view's content filter cannot be made: ") +
+                           (compile->error != nullptr ? compile->error->message : "no filter");
+    throw std::runtime_error(load_filter_failure_);
+  }
+  webkit_user_content_manager_add_filter(content_.get(), compile->filter);
+}
 
 using protocol::kViewerScheme;
 using protocol::ToViewerAddress;
@@ -133,8 +149,8 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
 #endif
   connections_.push_back(
       platform::Connect(content.get(), "script-message-received::onebookFrame", G_CALLBACK(OnFrameMessage), this));
-  AddBookLoadFilter(content.get(), extension_folder + "/content-filter");
   content_ = std::move(content);
+  StartLoadFilter(extension_folder + "/content-filter");
 
 #if GTK_CHECK_VERSION(4, 0, 0)
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "network-session",
@@ -163,6 +179,10 @@ std::map<WebKitWebView*, BrowserControl*>& BrowserControl::LiveControls() {
 
 BrowserControl::~BrowserControl() {
   LiveControls().erase(view_.get());
+  if (load_filter_ && !load_filter_->done) {
+    load_filter_->abandoned = true;
+    static_cast<void>(load_filter_.release());  // freed by its callback
+  }
   // The view may outlive this object inside its container for a moment:
   // nothing of it may call back into us.
   connections_.clear();
@@ -420,6 +440,11 @@ gboolean BrowserControl::OnLoadFailed(WebKitWebView* view, WebKitLoadEvent, gcha
 }
 
 void BrowserControl::Navigate(const std::string& address) {
+  try {
+    HoldLoadFilter();
+  } catch (const std::runtime_error&) {
+    return;  // no page loads without the filter; the window's start reported why
+  }
   own_navigation_ = ToWebKitAddress(address);
   webkit_web_view_load_uri(view_.get(), own_navigation_.c_str());
 }

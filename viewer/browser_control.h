@@ -59,6 +59,12 @@ class BrowserControl {
   GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
   WebKitWebView* web_view() const { return view_.get(); }
 
+  // Waits until the rules that keep the book's loads to its own frames,
+  // compiled while the window is built, hold in the view: no page loads
+  // before. Throws, now and on every later call, when they cannot be made;
+  // Navigate then loads nothing.
+  void HoldLoadFilter();
+
   // Navigate with the address alone, or with four empty values besides it:
   // WebKit takes both the same way.
   void Navigate(const std::string& address);
@@ -102,6 +108,9 @@ class BrowserControl {
   void SetMediaServer(const std::string& base_address);
 
  private:
+  struct LoadFilterCompile;
+  void StartLoadFilter(const std::string& folder);
+
   // The controls alive, by their views; the scheme handler looks here.
   static std::map<WebKitWebView*, BrowserControl*>& LiveControls();
   static void ServeSchemeRequest(WebKitURISchemeRequest* request, gpointer self);
@@ -149,6 +158,9 @@ class BrowserControl {
   platform::GObjectHandle<WebKitNetworkSession> session_;
 #endif
   platform::GObjectHandle<WebKitUserContentManager> content_;
+  // The load filter while it compiles; empty once it holds.
+  std::unique_ptr<LoadFilterCompile> load_filter_;
+  std::string load_filter_failure_;
   platform::GObjectHandle<WebKitWebView> view_;
   bool has_document_ = false;  // a page has been committed to the view
   bool could_go_back_ = false;

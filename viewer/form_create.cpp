@@ -50,6 +50,8 @@ void TBB1::RunFormCreateSteps() {
     ActivateFolderMode();
   else
     ActivateMemoryMode();
+  // The web view's load filter has compiled while the window was built.
+  WebBrowser1().HoldLoadFilter();
   std::string first = FirstAddress();
   if (settings_.options.back_next == settings::BackNextMode::kContentsOrder) {
     // The book opens on its first contents node's page, which selecting
