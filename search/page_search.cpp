@@ -181,6 +181,22 @@ class PageSearch {
     });
   }
 
+  // Learns the pages the cache lacks while `go_on` allows; whether it
+  // learnt them all.
+  bool LearnPages(const std::function<bool()>& go_on) {
+    ReadBook();
+    bool stopped = false;
+    book_.ForEachDistinctEntryName([&](std::string_view name) {
+      if (stopped || !IsSearchablePage(name) || cache_->pages_.contains(std::string(name))) return;
+      if (!go_on()) {
+        stopped = true;
+        return;
+      }
+      cache_->Learn(name, Read(name, std::string_view()));
+    });
+    return !stopped;
+  }
+
  private:
   // The book's index and encoding, from the cache when it has them.
   void ReadBook() {
@@ -333,6 +349,10 @@ void SearchAllPages(const archive::BookImage& book, std::string_view query,
                     const std::function<void(const PageMatch&)>& found,
                     const std::function<void()>& before_entry, PageSearchCache* cache, SearchMode mode) {
   PageSearch(book, cache).Run(query, found, before_entry, mode);
+}
+
+bool LearnPages(const archive::BookImage& book, PageSearchCache& cache, const std::function<bool()>& go_on) {
+  return PageSearch(book, &cache).LearnPages(go_on);
 }
 
 }  // namespace onebook::search

@@ -134,6 +134,13 @@ void SearchAllPages(const archive::BookImage& book, std::string_view query,
                     const std::function<void()>& before_entry = {},
                     PageSearchCache* cache = nullptr, SearchMode mode = SearchMode::kText);
 
+// Reads the searchable pages `cache` has not learnt yet, in archive order,
+// into it, for as long as `go_on` (asked before each page) allows; returns
+// whether every page is learnt. What it learns is what a search with the
+// cache would: a search that follows reads no page again. Throws as
+// SearchAllPages does for a damaged page.
+bool LearnPages(const archive::BookImage& book, PageSearchCache& cache, const std::function<bool()>& go_on);
+
 // The text a text search reads of a page, and the book's search index
 // words: the title as shown and the page's text, both folded, one space
 // apart; nothing for a page that is not UTF-8 (its text depends on the code

@@ -23,15 +23,35 @@ void SetBoldCaption(GtkWidget* button, const std::string& caption) {
 
 constexpr const char* kSearchAllPages = "Search all pages";
 
-// Window events handled between two entries of a search: enough to keep
-// the window painting and answering, bounded so that a source that is
-// always ready cannot hold the search up for good.
-constexpr int kEventsPerEntry = 64;
+// Window events handled at one pause of a search: enough to keep the
+// window painting and answering, bounded so that a source that is always
+// ready cannot hold the search up for good.
+constexpr int kEventsPerPause = 64;
+// A search pauses for the window's events between two entries once this
+// long has passed since its last pause. Each pause costs a round of the
+// main loop (polls, a redraw of the growing list); pausing at every entry
+// made a search of a thousand cached pages several times slower, while a
+// keystroke or a frame waits at most this long either way.
+constexpr gint64 kPauseIntervalUs = 8'000;
 
 void HandlePendingEvents() {
-  for (int handled = 0; handled < kEventsPerEntry && g_main_context_iteration(nullptr, FALSE); ++handled) {
+  for (int handled = 0; handled < kEventsPerPause && g_main_context_iteration(nullptr, FALSE); ++handled) {
   }
 }
+
+// Handles the window's events when a pause is due.
+class EventPacer {
+ public:
+  void BetweenEntries() {
+    const gint64 now = g_get_monotonic_time();
+    if (now - last_pause_ < kPauseIntervalUs) return;
+    HandlePendingEvents();
+    last_pause_ = g_get_monotonic_time();
+  }
+
+ private:
+  gint64 last_pause_ = g_get_monotonic_time();
+};
 
 // Thrown between entries once the window has been closed: the search has
 // nobody left to report to.
@@ -167,6 +187,10 @@ SearchPanel::SearchPanel(const archive::BookImage& book)
   GtkTreeView* tree = GTK_TREE_VIEW(SearchTree);
   gtk_tree_view_set_model(tree, GTK_TREE_MODEL(results_.get()));
   AddResultColumn(tree);
+  // Every result is two lines of the same fonts: measuring one row serves
+  // them all. Measuring each added row took most of a search's time when a
+  // common word listed a thousand pages.
+  gtk_tree_view_set_fixed_height_mode(tree, TRUE);
   gtk_tree_view_set_headers_visible(tree, FALSE);
   gtk_tree_view_set_enable_tree_lines(tree, FALSE);
   gtk_tree_view_set_show_expanders(tree, FALSE);
@@ -193,7 +217,8 @@ SearchPanel::~SearchPanel() {
   // The box may outlive the panel in its window: it calls back no more.
   if (click_source_ != 0) g_source_remove(click_source_);
   if (typing_source_ != 0) g_source_remove(typing_source_);
-  for (gpointer control : {gpointer(SpeedButton10), gpointer(Button2), gpointer(Button1), gpointer(Edit1),
+  if (learning_source_ != 0) g_source_remove(learning_source_);
+  for (gpointer control : {gpointer(box_.get()), gpointer(SpeedButton10), gpointer(Button2), gpointer(Button1), gpointer(Edit1),
                            gpointer(SearchTree), click_emitter_})
     g_signal_handlers_disconnect_by_data(control, this);
 }
@@ -303,11 +328,34 @@ void SearchPanel::ConnectHandlers() {
   });
   Connect(Edit1, "changed", this, [](GtkEditable*, gpointer panel) { Panel(panel).Edit1Change(); });
   Connect(SearchTree, "query-tooltip", this, OnResultTooltip);
+  Connect(box_.get(), "map", this, [](GtkWidget*, gpointer panel) { Panel(panel).StartLearningPages(); });
   // A click, not a selection: moving through the results with the keyboard
   // opens nothing. The list settles its selection while handling the click,
   // so the result is read once that is done.
   click_emitter_ =
       ConnectPrimaryClick(SearchTree, [](SearchPanel& panel) { panel.OpenClickedResultWhenIdle(); }, this);
+}
+
+void SearchPanel::StartLearningPages() {
+  if (learning_source_ != 0 || pages_learnt_) return;
+  learning_source_ = g_idle_add_full(G_PRIORITY_LOW, LearnPagesWhileIdle, this, nullptr);
+}
+
+gboolean SearchPanel::LearnPagesWhileIdle(gpointer data) {
+  SearchPanel& panel = Panel(data);
+  // A search under way learns as it reads; this waits for it to end.
+  if (panel.search_running_) return G_SOURCE_CONTINUE;
+  const gint64 until = g_get_monotonic_time() + kLearningSliceUs;
+  try {
+    panel.pages_learnt_ =
+        LearnPages(panel.book_, panel.search_cache_, [until] { return g_get_monotonic_time() < until; });
+  } catch (const archive::EZLibError&) {
+    // A damaged page: the search that reaches it says so.
+    panel.pages_learnt_ = true;
+  }
+  if (!panel.pages_learnt_) return G_SOURCE_CONTINUE;
+  panel.learning_source_ = 0;
+  return G_SOURCE_REMOVE;
 }
 
 void SearchPanel::OpenClickedResultWhenIdle() {
@@ -395,14 +443,15 @@ bool SearchPanel::SearchOnce(const std::string& typed, GtkWindow* window, std::o
   ClearResults();
   results_query_ = std::string(text::TrimControlAndBlank(typed));
   gtk_label_set_text(GTK_LABEL(Label3), "Searching...");
+  EventPacer pacer;
   try {
     SearchAllPages(
         book_, query,
         [this](const PageMatch& match) {
           AppendResult(ShownCaption(match, encoding_), match.name, match.title_hit, match.snippet);
         },
-        [this, window] {
-          HandlePendingEvents();
+        [this, window, &pacer] {
+          pacer.BetweenEntries();
           if (window && !gtk_widget_get_visible(GTK_WIDGET(window))) throw SearchAbandoned{};
           if (superseded_) throw SearchSuperseded{};
         },

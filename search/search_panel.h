@@ -79,6 +79,9 @@ class SearchPanel {
 
   // How long typing pauses before the typed query is searched.
   static constexpr guint kTypingPauseMs = 250;
+  // How long one idle turn of learning pages may read, in microseconds:
+  // short enough that a keystroke waits no longer than a frame.
+  static constexpr gint64 kLearningSliceUs = 8'000;
 
  private:
   platform::GObjectHandle<GtkWidget> box_;
@@ -109,6 +112,11 @@ class SearchPanel {
   void ConnectHandlers();
   // The click's selection is settled once the list has handled the click.
   void OpenClickedResultWhenIdle();
+  // While the panel shows and no search runs, the pages not yet learnt are
+  // read into the cache a slice at a time, so that the first keystrokes
+  // find every page's text ready instead of inflating the book.
+  void StartLearningPages();
+  static gboolean LearnPagesWhileIdle(gpointer panel);
   // One search of all pages for the query as typed; false when a newer
   // query superseded it before it was done.
   bool SearchOnce(const std::string& typed, GtkWindow* window, std::optional<std::string>& failure);
@@ -125,6 +133,8 @@ class SearchPanel {
   bool search_again_ = false;    // ... and that query is to be searched as soon as it has
   size_t title_hits_ = 0;        // results listed whose title holds the query
   guint typing_source_ = 0;      // the pause after a keystroke
+  guint learning_source_ = 0;    // the idle reading of pages into the cache
+  bool pages_learnt_ = false;    // ... done: every page is in the cache
   std::string results_query_;    // the query, as typed and trimmed, that found the results listed
   guint click_source_ = 0;       // the idle call that opens a clicked result
   gpointer click_emitter_ = nullptr;  // what tells of clicks on the results

@@ -238,5 +238,38 @@ TEST(PageSearchCache, RepeatedSearchesFindTheSameAsFreshOnes) {
   }
 }
 
+// Pages learnt ahead of any search, a few at a time, leave the results as
+// they were, and learning stops where a page is damaged.
+TEST(PageSearchCache, PagesLearntAheadFindTheSameAndStopAtDamage) {
+  std::string good = testing::Book({
+      {"1.HTM", "<title>One</title>the quick brown fox"},
+      {"2.HTM", "<TITLE>Two</TITLE>a lazy dog and a Quick cat"},
+      {"3.TXT", "notes: quick"},
+      {"4.GIF", "quick, but a picture"},
+  });
+  auto book = archive::BookImage::FromBytes(good);
+  auto found = [&](std::string_view query, PageSearchCache* cache) {
+    std::vector<std::string> seen;
+    SearchAllPages(book, query, [&](const PageMatch& m) { seen.push_back(m.name + "|" + m.snippet.after); }, {},
+                   cache);
+    return seen;
+  };
+  PageSearchCache cache;
+  int turns = 0;
+  int pages_read = 0;
+  for (bool done = false; !done; ++turns) {
+    int allowed = 1;  // one page a turn
+    done = LearnPages(book, cache, [&] { return allowed-- > 0 && ++pages_read; });
+  }
+  EXPECT_EQ(pages_read, 3);  // the picture is no page to search
+  EXPECT_EQ(turns, 3);       // the turn that reads the last page says all are learnt
+  EXPECT_GT(cache.text_bytes(), 0u);
+  for (const char* query : {"quick", "two", "absent"}) EXPECT_EQ(found(query, &cache), found(query, nullptr)) << query;
+
+  auto damaged = archive::BookImage::FromBytes(good + testing::RawEntry("5.HTM", "\x78\x9c\xff\xff"));
+  PageSearchCache damaged_cache;
+  EXPECT_THROW(LearnPages(damaged, damaged_cache, [] { return true; }), archive::EZDecompressionError);
+}
+
 }  // namespace
 }  // namespace onebook::search

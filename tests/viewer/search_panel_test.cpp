@@ -83,6 +83,10 @@ struct SearchWindow : testing::ReadingWindow {
       return area.height > 0;
     };
     if (!PumpUntil(laid_out)) return false;
+    // The list measures its rows while idle, after they are added: the
+    // row's place holds once that is done.
+    testing::Settle(0.1);
+    laid_out();
     GdkWindow* bin = gtk_tree_view_get_bin_window(tree);
     for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
       GdkEvent* event = gdk_event_new(type);
@@ -237,12 +241,15 @@ TEST(SearchPanel, DamagedEntryEndsTheSearchWithItsMessageAndKeepsTheResultsSoFar
   EXPECT_EQ(open.window.WebBrowser1().LocationURL(), "http://ebook/INDEX.HTM");
 }
 
-// 400 pages holding "needle", titled "Page 0" to "Page 399".
+// 400 pages holding "needle", titled "Page 0" to "Page 399". The word
+// stands at the end of a long page, so that the search reads each page
+// whole and runs long enough to pause for the window's events many times.
 archive::BookImage LongBook() {
   std::vector<std::pair<std::string, std::string>> entries = {{"XSE1.MRVC", kSettings}};
   for (int i = 0; i < 400; ++i)
-    entries.emplace_back("P" + std::to_string(i) + ".HTM", "<title>Page " + std::to_string(i) + "</title>needle " +
-                                                             std::string(2000, static_cast<char>('a' + i % 26)));
+    entries.emplace_back("P" + std::to_string(i) + ".HTM", "<title>Page " + std::to_string(i) + "</title>" +
+                                                             std::string(60'000, static_cast<char>('a' + i % 26)) +
+                                                             " needle");
   entries.emplace_back("INDEX.HTM", "home");
   return archive::BookImage::FromBytes(testing::Book(entries));
 }
