@@ -12,8 +12,10 @@ change in the machine's load hits both.
 
 The same for the GTK 4 window when the build has it: the bare WebKitGTK
 6.0 window (onebook_bare_webkit6_window) is timed beside the others, and
-with --gtk4-env NAME=VALUE (what makes the book choose its GTK 4 window)
-the viewer is timed once more under it.
+with --gtk4 (as root) the book is timed once more where GTK 3's libraries
+are hidden from it, in a private mount namespace with /dev/null bound over
+them, so that it opens its GTK 4 window; the bare WebKitGTK 6.0 window is
+then also timed through the same namespace, so that both pay for it.
 
 With --attribution the bare WebKitGTK window is also timed with what the
 viewer's web view carries beyond it, one piece at a time (its content
@@ -367,6 +369,27 @@ def summary(name, book, book_path, runs):
             "cpu_median_s": statistics.median(cpus)}
 
 
+# What the GTK 3 window needs and the GTK 4 one does not.
+GTK3_LIBRARIES = ("libgtk-3.so.0", "libwebkit2gtk-4.1.so.0")
+
+
+def gtk3_hider(work):
+    """argv prefix that runs a program with GTK 3's libraries hidden."""
+    paths = []
+    for line in subprocess.run(["ldconfig", "-p"], capture_output=True, text=True, check=True).stdout.splitlines():
+        fields = line.split()
+        if fields and fields[0] in GTK3_LIBRARIES and "x86-64" in line:
+            paths.append(os.path.realpath(fields[-1]))
+    script = os.path.join(work, "hide-gtk3")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write("#!/bin/sh\nset -e\n")
+        for path in sorted(set(paths)):
+            f.write(f"mount --bind /dev/null '{path}'\n")
+        f.write('exec "$@"\n')
+    os.chmod(script, 0o755)
+    return [shutil.which("unshare"), "-m", script]
+
+
 def measure_start(args, env, sample_source, sample_book, bare, bare6):
     quit_env = dict(env, ONEBOOK_QUIT_AFTER_FIRST_PAGE="1")
     # (name, argv, environment), run in turn so that the machine's load
@@ -379,9 +402,10 @@ def measure_start(args, env, sample_source, sample_book, bare, bare6):
             programs.append((f"viewer_start/{name}", [bare] + options + [sample_source, "index.htm"], env))
     if bare6:
         programs.append(("viewer_start/bare_webkit6_window", [bare6, sample_source, "index.htm"], env))
-        if args.gtk4_env:
-            name, _, value = args.gtk4_env.partition("=")
-            programs.append(("viewer_start/viewer_gtk4", [sample_book], dict(quit_env, **{name: value})))
+        if args.gtk4:
+            hide = gtk3_hider(os.path.dirname(sample_book))
+            programs.append(("viewer_start/viewer_gtk4", hide + [sample_book], quit_env))
+            programs.append(("viewer_start/bare_webkit6_window_hidden", hide + [bare6, sample_source, "index.htm"], env))
     for _ in range(args.warmup):
         for _, argv, program_env in programs:
             timed_run(argv, program_env, args.timeout)
@@ -440,13 +464,11 @@ def main():
     parser.add_argument("--timeout", type=float, default=30.0, help="seconds one run may take")
     parser.add_argument("--attribution", action="store_true", help="also time the bare window with the "
                         "viewer's content filter, its frame script and both")
-    parser.add_argument("--gtk4-env", help="NAME=VALUE that makes the book open its GTK 4 window; "
-                        "the GTK 4 viewer is timed only with it")
+    parser.add_argument("--gtk4", action="store_true",
+                        help="also time the book's GTK 4 window, GTK 3's libraries hidden (needs root)")
     args = parser.parse_args()
     if args.runs < 1 or args.memory_runs < 1 or args.large_runs < 1 or args.warmup < 0 or args.large_mb < 1:
         parser.error("run counts and the book size must be positive")
-    if args.gtk4_env is not None and "=" not in args.gtk4_env:
-        parser.error("--gtk4-env takes NAME=VALUE")
 
     onebook = os.path.join(args.bin, "onebook")
     bare = os.path.join(args.bin, "onebook_bare_webkit_window")
