@@ -453,17 +453,18 @@ bool SearchIndex::CheckAgainst(const archive::BookImage& book) {
   matching_pages_.clear();
   std::unordered_set<size_t> payloads;  // where each page's payload begins
   uint64_t payload_bytes = 0;
+  archive::BookImage::Window window;  // the pages are read in archive order
   for (size_t number = 0; number < pages_.size(); ++number) {
     const Page& page = pages_[number];
     if (!page.words_listed || page.text_length > book.inflate_limit()) continue;
     archive::PayloadLocation location = book.LocateEntry(page.name);
     if (!location.found || location.end <= location.begin) continue;
     if (!payloads.insert(location.begin).second) return false;
-    std::string_view payload = book.bytes().substr(location.begin, location.end - location.begin);
-    if (payload.size() != page.payload_length) continue;
-    payload_bytes += payload.size();
+    const size_t length = location.end - location.begin;
+    if (length != page.payload_length) continue;
+    payload_bytes += length;
     if (payload_bytes > book.bytes().size()) return false;
-    if (archive::Crc32(payload) != page.payload_crc) continue;
+    if (archive::Crc32(book.ReadAhead(location.begin, location.end, window)) != page.payload_crc) continue;
     matching_pages_.try_emplace(page.name, number);
   }
   return true;
