@@ -433,7 +433,11 @@ bool SearchIndex::ReadWords(uint64_t word_count) {
 std::optional<SearchIndex> SearchIndex::Load(const archive::BookImage& book) {
   std::optional<SearchIndex> index;
   try {
-    std::string bytes = book.FindEntry(archive::kSearchIndexEntry);
+    // The index is megabytes long: read ahead rather than mapped page by page.
+    const archive::PayloadLocation location = book.LocateEntry(archive::kSearchIndexEntry);
+    if (!location.found) return std::nullopt;
+    archive::BookImage::Window window;
+    std::string bytes = archive::InflateBuffer(book.ReadAhead(location.begin, location.end, window), book.inflate_limit());
     if (bytes.empty()) return std::nullopt;
     uint64_t pages = 0;
     book.ForEachEntryName([&](std::string_view name) { pages += IsSearchablePage(name) ? 1 : 0; });
