@@ -39,9 +39,10 @@ class EntryIndex {
   // Indexes `image`. When the image is backed by `file`, it is read from the
   // file a slice at a time and the texts after markers are kept as copies,
   // so that indexing a large book neither maps nor keeps it resident (the
-  // pages a lookup reads are mapped as it reads them). Throws BookRefusedError for an
-  // image with more than kMaxMarkers markers, or whose texts after markers
-  // add up to more than the image's size and a megabyte.
+  // pages a lookup reads are mapped as it reads them). Throws
+  // BookRefusedError for an image with more than kMaxMarkers markers, or
+  // whose texts after markers add up to more than the image's size and a
+  // megabyte.
   explicit EntryIndex(std::string_view image, const platform::MappedFile* file = nullptr);
 
   // Positions (from 0) of the first occurrence of the start key and of the
@@ -74,6 +75,7 @@ class EntryIndex {
   void EndRunsBefore(size_t position, const Slice& slice);
   size_t TerminatorFrom(size_t name, const Slice& slice);
   std::string_view TextBetween(size_t begin, size_t end, const Slice& slice);
+  std::string_view Keep(std::string_view text);
   void IndexStartMarkers();
   void IndexEndMarkers();
   void Spend(uint64_t bytes);
@@ -97,7 +99,6 @@ class EntryIndex {
   // Copies of the texts after markers, in blocks that never move.
   std::vector<std::unique_ptr<char[]>> copies_;
   size_t last_copy_used_ = 0;
-  std::string_view Keep(std::string_view text);
 
   // What follows a start marker up to its 0xB6 -> the markers it follows,
   // in increasing order.

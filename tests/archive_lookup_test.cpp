@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <random>
 #include <tuple>
 
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
+#include "platform/file_system.h"
 #include "tests/support/test_support.h"
 #include "text/ascii.h"
 
@@ -262,6 +266,17 @@ TEST(EntryIndex, AMappedBookAnswersAsTheSameImageInMemory) {
   for (size_t at = 0; at < image.size(); at += 300000)
     ASSERT_EQ(mapped.ReadAhead(at, at + 5000, window), std::string_view(image).substr(at, 5000));
   EXPECT_EQ(mapped.ReadAhead(image.size() - 3, image.size() + 10, window), "AST");
+
+  // Should reading the file fail, or stop short, the mapping is read instead.
+  for (auto failing : {+[](int, void*, size_t, off_t) -> ssize_t { return errno = EIO, -1; },
+                       +[](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+                         return ::pread(fd, buffer, std::min<size_t>(count, 1000), offset);
+                       }}) {
+    platform::SystemCalls().pread = failing;
+    BookImage unread = BookImage::Open(path);
+    platform::RestoreSystemCalls();
+    EXPECT_EQ(unread.EntryScan(), held.EntryScan());
+  }
 }
 
 TEST(EntryIndex, RefusesImagesTooCostlyToIndex) {
