@@ -120,11 +120,14 @@ std::string BookImage::InflatePayload(const PayloadLocation& location) const {
 }
 
 std::string_view BookImage::ReadAhead(size_t begin, size_t end, Window& window) const {
-  // Read-ahead slices are this long, or as long as the range asked for.
+  // Read-ahead slices are this long, or as long as the range asked for up
+  // to the longest copy made: a longer range (a hostile book's entry can be
+  // the size of the book) is read through the mapping, costing no memory.
   constexpr size_t kReadAhead = size_t{1} << 20;
+  constexpr size_t kLongestCopy = size_t{32} << 20;
   end = std::min(end, bytes_.size());
   begin = std::min(begin, end);
-  if (file_ == nullptr) return bytes_.substr(begin, end - begin);
+  if (file_ == nullptr || end - begin > kLongestCopy) return bytes_.substr(begin, end - begin);
   if (begin < window.begin || end > window.begin + window.held.size()) {
     window.begin = begin;
     window.held = file_->CopyOut(begin, std::max(kReadAhead, end - begin), window.buffer);

@@ -80,7 +80,8 @@ class BookImage {
   // file they are read into `window` a large slice at a time, so that a
   // pass over much of the book, in increasing order, neither maps its pages
   // one by one nor keeps them resident; the view is valid until the window
-  // is used again. For an image in memory, a view of it.
+  // is used again. For an image in memory, or a range of tens of megabytes,
+  // a view of the image.
   struct Window {
     size_t begin = 0;
     std::string_view held;

@@ -279,6 +279,24 @@ TEST(EntryIndex, AMappedBookAnswersAsTheSameImageInMemory) {
   }
 }
 
+// A short range is copied from the file; one of tens of megabytes (a
+// hostile book's entry can be as large as the book) is a view of the
+// mapping, so that reading it costs no memory.
+TEST(BookImage, ReadsAheadShortRangesOnlyAndLongOnesThroughTheMapping) {
+  const std::string image = FakeViewer() + std::string(size_t{33} << 20, 'x');
+  testing::TemporaryFolder folder;
+  const std::string path = folder.path() + "/book";
+  testing::WriteTestFile(path, image);
+  BookImage mapped = BookImage::Open(path);
+  BookImage::Window window;
+  std::string_view whole = mapped.ReadAhead(0, image.size(), window);
+  EXPECT_EQ(whole.data(), mapped.bytes().data());
+  EXPECT_TRUE(window.buffer.empty());
+  std::string_view part = mapped.ReadAhead(10, 20, window);
+  EXPECT_NE(part.data(), mapped.bytes().data() + 10);
+  EXPECT_EQ(part, std::string_view(image).substr(10, 10));
+}
+
 TEST(EntryIndex, RefusesImagesTooCostlyToIndex) {
   // Every marker followed by the rest of the image: indexing would cost
   // quadratic time, and without an index every lookup would search the
