@@ -78,10 +78,8 @@ void BookImage::ForEachScannedSite(
   const auto& markers = index_->start_markers();
   for (size_t i = 1; i < markers.size() && markers[i].position <= last; ++i) {
     const auto& marker = markers[i];
-    size_t begin = marker.position + kMarkerLength;
-    if (marker.terminator == EntryIndex::npos || marker.terminator - begin > kMaxEntryNameLength)
-      continue;
-    visit(text::TrimControlAndBlank(bytes_.substr(begin, marker.terminator - begin)), marker);
+    if (marker.terminator == EntryIndex::npos || marker.text.size() > kMaxEntryNameLength) continue;
+    visit(text::TrimControlAndBlank(marker.text), marker);
   }
 }
 
@@ -119,6 +117,22 @@ void BookImage::ForEachDistinctEntry(const std::function<void(std::string_view, 
 
 std::string BookImage::InflatePayload(const PayloadLocation& location) const {
   return InflateBuffer(bytes_.substr(location.begin, location.end - location.begin), inflate_limit_);
+}
+
+std::string_view BookImage::ReadAhead(size_t begin, size_t end, Window& window) const {
+  // Read-ahead slices are this long, or as long as the range asked for up
+  // to the longest copy made: a longer range (a hostile book's entry can be
+  // the size of the book) is read through the mapping, costing no memory.
+  constexpr size_t kReadAhead = size_t{1} << 20;
+  constexpr size_t kLongestCopy = size_t{32} << 20;
+  end = std::min(end, bytes_.size());
+  begin = std::min(begin, end);
+  if (file_ == nullptr || end - begin > kLongestCopy) return bytes_.substr(begin, end - begin);
+  if (begin < window.begin || end > window.begin + window.held.size()) {
+    window.begin = begin;
+    window.held = file_->CopyOut(begin, std::max(kReadAhead, end - begin), window.buffer);
+  }
+  return window.held.substr(begin - window.begin, end - begin);
 }
 
 std::vector<std::string> BookImage::EntryScan() const {

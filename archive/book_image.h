@@ -76,6 +76,19 @@ class BookImage {
   // The bytes of a payload, inflated within the limit.
   std::string InflatePayload(const PayloadLocation& location) const;
 
+  // The bytes of [begin, end) of the image (clamped to it). For a mapped
+  // file they are read into `window` a large slice at a time, so that a
+  // pass over much of the book, in increasing order, neither maps its pages
+  // one by one nor keeps them resident; the view is valid until the window
+  // is used again. For an image in memory, or a range of tens of megabytes,
+  // a view of the image.
+  struct Window {
+    size_t begin = 0;
+    std::string_view held;
+    std::string buffer;
+  };
+  std::string_view ReadAhead(size_t begin, size_t end, Window& window) const;
+
  private:
   BookImage() = default;
   void BuildIndex();

@@ -229,6 +229,28 @@ void CheckSearch(const BookImage& book, const std::vector<std::string>& scanned,
   FUZZ_CHECK(found.captions == reference.captions);
 }
 
+// The markers ForEachMarker reports in [begin, end) of `image` are those a
+// plain comparison at every place finds, in the same order.
+void CheckMarkers(std::string_view image, size_t begin, size_t end) {
+  std::vector<std::pair<size_t, bool>> scanned, plain;
+  archive::ForEachMarker(
+      image, begin, end,
+      [&](size_t position) {
+        scanned.emplace_back(position, true);
+        return true;
+      },
+      [&](size_t position) {
+        scanned.emplace_back(position, false);
+        return true;
+      });
+  for (size_t p = begin; p < end && p + archive::kMarkerLength <= image.size(); ++p) {
+    std::string_view here = image.substr(p, archive::kMarkerLength);
+    if (here == archive::StartMarker() || here == archive::EndMarker())
+      plain.emplace_back(p, here == archive::StartMarker());
+  }
+  FUZZ_CHECK(scanned == plain);
+}
+
 // What indexing `image` costs, searched plainly: the bytes after each start
 // marker up to the next 0xB6 (when there is one), and after each end marker
 // up to the next start marker; every marker past the limit counts as more
@@ -265,6 +287,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace onebook;
   using namespace onebook::fuzzing;
   std::string_view input = AsText(data, size);
+  CheckMarkers(input, 0, input.size());
+  CheckMarkers(input, input.size() / 3, input.size() - input.size() / 4);
   std::vector<std::string> scanned = ScanLinear(input);
   std::optional<archive::BookImage> opened;
   try {

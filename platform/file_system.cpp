@@ -23,6 +23,7 @@ const SystemCallTable kRealSystemCalls = {
                  mode_t mode) { return ::openat(dir_fd, path, flags, mode); },
     .close = ::close,
     .read = ::read,
+    .pread = ::pread,
     .write = ::write,
     .fstat = ::fstat,
     .fsync = ::fsync,

@@ -41,6 +41,7 @@ struct SystemCallTable {
   int (*openat)(int dir_fd, const char* path, int flags, mode_t mode);
   int (*close)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t count);
+  ssize_t (*pread)(int fd, void* buffer, size_t count, off_t offset);
   ssize_t (*write)(int fd, const void* buffer, size_t count);
   int (*fstat)(int fd, struct stat* info);
   int (*fsync)(int fd);

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -31,10 +32,12 @@ MappedFile::MappedFile(const std::string& path) : path_(path) {
     throw FileError("cannot map \"" + path + "\": " + std::strerror(error_number), error_number);
   }
   data_ = static_cast<const char*>(mapping);
+  fd_ = std::move(fd);
 }
 
 MappedFile::MappedFile(MappedFile&& other) noexcept
     : path_(std::move(other.path_)),
+      fd_(std::move(other.fd_)),
       data_(std::exchange(other.data_, nullptr)),
       size_(std::exchange(other.size_, 0)) {}
 
@@ -42,6 +45,7 @@ MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
   if (this != &other) {
     Unmap();
     path_ = std::move(other.path_);
+    fd_ = std::move(other.fd_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
   }
@@ -56,17 +60,22 @@ void MappedFile::Unmap() {
   size_ = 0;
 }
 
-void MappedFile::DropPages(size_t offset, size_t length) const {
-  if (data_ == nullptr || offset >= size_) return;
-  if (length > size_ - offset) length = size_ - offset;
-  // madvise works on whole pages: round inwards so that no page outside the
-  // range is dropped.
-  const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
-  auto begin = reinterpret_cast<uintptr_t>(data_ + offset);
-  auto end = begin + length;
-  begin = (begin + page - 1) & ~(page - 1);
-  end &= ~(page - 1);
-  if (end > begin) SystemCalls().madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+std::string_view MappedFile::CopyOut(size_t offset, size_t length, std::string& buffer) const {
+  if (offset >= size_) return {};
+  length = std::min(length, size_ - offset);
+  if (buffer.size() < length) buffer.resize(length);
+  size_t copied = 0;
+  while (copied < length) {
+    ssize_t got = SystemCalls().pread(fd_.get(), buffer.data() + copied, length - copied,
+                                      static_cast<off_t>(offset + copied));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    copied += static_cast<size_t>(got);
+  }
+  // A file cut short under us reads as what the mapping shows (zeros past
+  // the new end, or SIGBUS, as for any other reader of the mapping).
+  if (copied < length) std::memcpy(buffer.data() + copied, data_ + offset + copied, length - copied);
+  return std::string_view(buffer).substr(0, length);
 }
 
 }  // namespace onebook::platform

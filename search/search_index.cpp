@@ -433,7 +433,11 @@ bool SearchIndex::ReadWords(uint64_t word_count) {
 std::optional<SearchIndex> SearchIndex::Load(const archive::BookImage& book) {
   std::optional<SearchIndex> index;
   try {
-    std::string bytes = book.FindEntry(archive::kSearchIndexEntry);
+    // The index is megabytes long: read ahead rather than mapped page by page.
+    const archive::PayloadLocation location = book.LocateEntry(archive::kSearchIndexEntry);
+    if (!location.found) return std::nullopt;
+    archive::BookImage::Window window;
+    std::string bytes = archive::InflateBuffer(book.ReadAhead(location.begin, location.end, window), book.inflate_limit());
     if (bytes.empty()) return std::nullopt;
     uint64_t pages = 0;
     book.ForEachEntryName([&](std::string_view name) { pages += IsSearchablePage(name) ? 1 : 0; });
@@ -453,17 +457,18 @@ bool SearchIndex::CheckAgainst(const archive::BookImage& book) {
   matching_pages_.clear();
   std::unordered_set<size_t> payloads;  // where each page's payload begins
   uint64_t payload_bytes = 0;
+  archive::BookImage::Window window;  // the pages are read in archive order
   for (size_t number = 0; number < pages_.size(); ++number) {
     const Page& page = pages_[number];
     if (!page.words_listed || page.text_length > book.inflate_limit()) continue;
     archive::PayloadLocation location = book.LocateEntry(page.name);
     if (!location.found || location.end <= location.begin) continue;
     if (!payloads.insert(location.begin).second) return false;
-    std::string_view payload = book.bytes().substr(location.begin, location.end - location.begin);
-    if (payload.size() != page.payload_length) continue;
-    payload_bytes += payload.size();
+    const size_t length = location.end - location.begin;
+    if (length != page.payload_length) continue;
+    payload_bytes += length;
     if (payload_bytes > book.bytes().size()) return false;
-    if (archive::Crc32(payload) != page.payload_crc) continue;
+    if (archive::Crc32(book.ReadAhead(location.begin, location.end, window)) != page.payload_crc) continue;
     matching_pages_.try_emplace(page.name, number);
   }
   return true;

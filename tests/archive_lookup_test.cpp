@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <random>
+#include <tuple>
 
 #include "archive/book_image.h"
 #include "archive/entry_format.h"
+#include "platform/file_system.h"
 #include "tests/support/test_support.h"
 #include "text/ascii.h"
 
@@ -207,6 +212,89 @@ TEST(EntryIndex, AgreesWithLinearSearchOnRandomImages) {
     EntryScanLinear(image, [&](std::string_view n) { linear_names.emplace_back(n); });
     ASSERT_EQ(book.EntryScan(), linear_names) << image;
   }
+}
+
+// A mapped book is indexed from copies of its slices; the answers must be
+// those of the same image held in memory, also where a marker, a name or
+// the text after an end marker crosses from one slice into the next.
+TEST(EntryIndex, AMappedBookAnswersAsTheSameImageInMemory) {
+  constexpr size_t kSlice = size_t{1} << 20;
+  const std::string long_name(4096, 'L');
+  const std::string longer_name(4097, 'M');
+  // Each piece is placed so that it starts `before` bytes ahead of the
+  // next slice boundary.
+  const std::vector<std::pair<size_t, std::string>> pieces = {
+      {2, "#1!#ACROSS\xb6pp!2!#ACROSS"},          // a start marker cut by the boundary
+      {6, "#1!#NAME-ACROSS\xb6pp!2!#NAME-ACROSS"},  // its name cut
+      {14, "#1!#E\xb6pp!2!#E-RUN-ACROSS"},          // an end marker cut, and its run
+      {13, "#1!#R\xb6p!2!#RUN#1!#NEXT\xb6p!2!#NEXT"},  // a short run ended in the next slice
+      {10, "#1!#" + long_name + "\xb6p!2!#" + long_name},
+      {10, "#1!#" + longer_name + "\xb6p!2!#" + longer_name},
+      {3, "#1!#FAR" + std::string(10000, 'f') + "\xb6p!2!#FAR"},  // a 0xB6 past the slice's tail
+      {5, "#1!#1!#1!#1!#O\xb6!2!#1!#O\xb6"},       // overlapping markers
+  };
+  std::string image = FakeViewer();
+  for (const auto& [before, piece] : pieces) {
+    size_t boundary = (image.size() / kSlice + 1) * kSlice;
+    image.append(boundary - before - image.size(), 'x');
+    image += piece;
+  }
+  image += "!2!#LAST";  // a run up to the end of the image
+  testing::TemporaryFolder folder;
+  const std::string path = folder.path() + "/book";
+  testing::WriteTestFile(path, image);
+
+  BookImage mapped = BookImage::Open(path);
+  BookImage held = BookImage::FromBytes(image);
+  std::vector<std::string> names = held.EntryScan();
+  ASSERT_EQ(mapped.EntryScan(), names);
+  for (const std::string& name : {std::string("ACROSS"), std::string("FAR"), std::string("E-RUN-ACROSS"),
+                                  std::string("1!#O"), std::string("RUN"), long_name, longer_name, std::string("LAST"), std::string("X")})
+    names.push_back(name);
+  for (const std::string& name : names) {
+    PayloadLocation a = mapped.LocateEntry(name), b = held.LocateEntry(name);
+    EXPECT_EQ(std::tie(a.found, a.begin, a.end), std::tie(b.found, b.begin, b.end)) << name.substr(0, 20);
+  }
+  auto own_payloads = [](const BookImage& book) {
+    std::vector<std::tuple<std::string, size_t, size_t>> found;
+    book.ForEachDistinctEntry([&](std::string_view name, const PayloadLocation& at) { found.emplace_back(name, at.begin, at.end); });
+    return found;
+  };
+  EXPECT_EQ(own_payloads(mapped), own_payloads(held));
+  // Read ahead from the file, the image is the same.
+  BookImage::Window window;
+  for (size_t at = 0; at < image.size(); at += 300000)
+    ASSERT_EQ(mapped.ReadAhead(at, at + 5000, window), std::string_view(image).substr(at, 5000));
+  EXPECT_EQ(mapped.ReadAhead(image.size() - 3, image.size() + 10, window), "AST");
+
+  // Should reading the file fail, or stop short, the mapping is read instead.
+  for (auto failing : {+[](int, void*, size_t, off_t) -> ssize_t { return errno = EIO, -1; },
+                       +[](int fd, void* buffer, size_t count, off_t offset) -> ssize_t {
+                         return ::pread(fd, buffer, std::min<size_t>(count, 1000), offset);
+                       }}) {
+    platform::SystemCalls().pread = failing;
+    BookImage unread = BookImage::Open(path);
+    platform::RestoreSystemCalls();
+    EXPECT_EQ(unread.EntryScan(), held.EntryScan());
+  }
+}
+
+// A short range is copied from the file; one of tens of megabytes (a
+// hostile book's entry can be as large as the book) is a view of the
+// mapping, so that reading it costs no memory.
+TEST(BookImage, ReadsAheadShortRangesOnlyAndLongOnesThroughTheMapping) {
+  const std::string image = FakeViewer() + std::string(size_t{33} << 20, 'x');
+  testing::TemporaryFolder folder;
+  const std::string path = folder.path() + "/book";
+  testing::WriteTestFile(path, image);
+  BookImage mapped = BookImage::Open(path);
+  BookImage::Window window;
+  std::string_view whole = mapped.ReadAhead(0, image.size(), window);
+  EXPECT_EQ(whole.data(), mapped.bytes().data());
+  EXPECT_TRUE(window.buffer.empty());
+  std::string_view part = mapped.ReadAhead(10, 20, window);
+  EXPECT_NE(part.data(), mapped.bytes().data() + 10);
+  EXPECT_EQ(part, std::string_view(image).substr(10, 10));
 }
 
 TEST(EntryIndex, RefusesImagesTooCostlyToIndex) {
