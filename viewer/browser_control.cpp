@@ -150,7 +150,11 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
   connections_.push_back(
       platform::Connect(content.get(), "script-message-received::onebookFrame", G_CALLBACK(OnFrameMessage), this));
   content_ = std::move(content);
-  StartLoadFilter(extension_folder + "/content-filter");
+  // A store folder of each control's own: a compile may outlive the
+  // control that started it, and must not meet the next control's in one
+  // file.
+  static int controls_made = 0;
+  StartLoadFilter(extension_folder + "/content-filter-" + std::to_string(++controls_made));
 
 #if GTK_CHECK_VERSION(4, 0, 0)
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "network-session",

@@ -322,6 +322,11 @@ MessageBoxAnswerer::~MessageBoxAnswerer() = default;
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   gtk_init(&argc, &argv);
+  // GLib settles the temporary folder once, on first use, and WebKit
+  // compiles the windows' content filters there. Tests that point TMPDIR
+  // at a folder of their own, removed after them, must not be the first
+  // to ask, or every later window's filter fails to compile.
+  g_get_tmp_dir();
   onebook::viewer::WebExtensionFolder extension;
   onebook::testing::g_extension = &extension;
   int result = RUN_ALL_TESTS();
