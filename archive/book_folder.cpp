@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <random>
+#include <utility>
 
 #include "archive/extract.h"
 #include "platform/file_system.h"
@@ -89,13 +90,22 @@ std::optional<std::string> FolderPathOfAddress(std::string_view address) {
   return path;
 }
 
-void ExtractBook(const BookImage& book, std::string& base_location, const std::string& temporary_folder,
-                 const std::function<void()>& before_entry) {
+EmptyBookFolder CreateBookFolder(const std::string& temporary_folder) {
   platform::FileDescriptor parent = platform::OpenFolder(temporary_folder);
   std::string name;
   platform::FileDescriptor folder = CreateFreshBookFolder(parent.get(), name);
-  base_location = FolderAddress(text::JoinPath(temporary_folder, name));
-  ExtractEntries(book, folder.get(), {}, before_entry);
+  return {text::JoinPath(temporary_folder, name), std::move(folder)};
+}
+
+void ExtractBookInto(const BookImage& book, const EmptyBookFolder& folder, const std::function<void()>& before_entry) {
+  ExtractEntries(book, folder.folder.get(), {}, before_entry);
+}
+
+void ExtractBook(const BookImage& book, std::string& base_location, const std::string& temporary_folder,
+                 const std::function<void()>& before_entry) {
+  EmptyBookFolder folder = CreateBookFolder(temporary_folder);
+  base_location = FolderAddress(folder.path);
+  ExtractBookInto(book, folder, before_entry);
 }
 
 bool DeleteFolder(const std::string& folder_path) {

@@ -30,6 +30,23 @@ inline constexpr std::string_view kFileScheme = "file://";
 std::string FolderAddress(std::string_view folder_path);
 std::optional<std::string> FolderPathOfAddress(std::string_view address);
 
+// A new, empty book folder: its path, and the folder itself held open, so
+// that its entries are written into the very folder made whatever happens
+// to the path meanwhile.
+struct EmptyBookFolder {
+  std::string path;
+  platform::FileDescriptor folder;
+};
+
+// Makes a new, empty book folder inside `temporary_folder`, as ExtractBook
+// does. A web view that shuts its pages in a sandbox must be shown the
+// folder before its first page process starts, long before the entries are
+// written: the folder is made then and filled later.
+EmptyBookFolder CreateBookFolder(const std::string& temporary_folder = platform::UserTemporaryFolder());
+// Writes every ordinary entry into `folder`; errors as ExtractBook's.
+void ExtractBookInto(const BookImage& book, const EmptyBookFolder& folder,
+                     const std::function<void()>& before_entry = {});
+
 // Creates a new book folder inside `temporary_folder` and writes every
 // ordinary entry into it. The folder is made exclusively, mode 0700: a name
 // that exists in any form is never reused, another pair of numbers is drawn

@@ -86,7 +86,8 @@ using protocol::kViewerScheme;
 using protocol::ToViewerAddress;
 using protocol::ToWebKitAddress;
 
-BrowserControl::BrowserControl(const std::string& extension_folder, PageServer serve_page)
+BrowserControl::BrowserControl(const std::string& extension_folder, const std::string& page_folder,
+                               PageServer serve_page)
     : serve_page_(std::move(serve_page)) {
   // An ephemeral context: a book leaves no cache, cookies or storage behind
   // under the reader's home.
@@ -104,6 +105,11 @@ BrowserControl::BrowserControl(const std::string& extension_folder, PageServer s
       platform::Connect(context_.get(), "initialize-web-extensions", G_CALLBACK(OnInitializeWebExtensions), this));
 #endif
   webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  // WebKitGTK 6.0 always runs its page processes in a sandbox that shows
+  // them only the folders it was given before the first of them started,
+  // which making the view below does; WebKit ends the program on a folder
+  // given later.
+  if (!page_folder.empty()) webkit_web_context_add_path_to_sandbox(context_.get(), page_folder.c_str(), TRUE);
   // WebKit cannot take a scheme back, and a view may outlive this object
   // for a moment: requests find their control through the view that made
   // them, so a request that comes late finds none.

@@ -50,7 +50,10 @@ class BrowserControl {
   // Once for the main document and once for each frame.
   std::function<void(const std::string& url)> DocumentComplete;
 
-  BrowserControl(const std::string& extension_folder, PageServer serve_page);
+  // `page_folder`, when not empty, is a folder the pages are read from as
+  // files: the page processes, which may run in a sandbox, are shown it
+  // (read only). It must exist already; it may be filled later.
+  BrowserControl(const std::string& extension_folder, const std::string& page_folder, PageServer serve_page);
   BrowserControl(const BrowserControl&) = delete;
   BrowserControl& operator=(const BrowserControl&) = delete;
   ~BrowserControl();

@@ -34,8 +34,9 @@ TBB1::TBB1(const archive::BookImage& book, std::string argument1, const std::str
   platform::BoxAppend(layout_, Panel1, false);
   platform::BoxAppend(layout_, Splitter1, true);
   platform::PanedSetSides(Splitter1, Panel2, browser_frame_);
-  browser_ = std::make_unique<BrowserControl>(
-      extension_folder, [this](const std::string& address) { return ServePage(address); });
+  PrepareBookFolder();
+  browser_ = std::make_unique<BrowserControl>(extension_folder, book_folder_ ? book_folder_->path : std::string(),
+                                              [this](const std::string& address) { return ServePage(address); });
   gtk_window_set_default_size(window_, 640, 480);
   platform::CentreOnScreen(window_, true);
   gtk_widget_set_size_request(Panel2, 240, -1);

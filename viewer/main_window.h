@@ -23,6 +23,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/book_folder.h"
 #include "archive/book_image.h"
 #include "contents/contents_panel.h"
 #include "protocol/internet_session.h"
@@ -240,6 +241,11 @@ class TBB1 {
   void RunFormCreateSteps();
   void ActivateMemoryMode();
   void RevokeMemoryMode();
+  // Book-folder mode's folder, made with the window, before the web view:
+  // a sandboxed page process sees only the folders it was shown as it
+  // started. Nothing for a book served from memory, or when the folder
+  // cannot be made (creation then tries again and shows why).
+  void PrepareBookFolder();
   void ActivateFolderMode();
   void WaitForFirstPage();
   void RemoveBookFolder();
@@ -318,6 +324,7 @@ class TBB1 {
   GtkWidget* toolbar_buttons_;  // the buttons, placed by pixel: a GtkFixed
   GtkWidget* browser_frame_;    // holds the web view (viewer/browser_frame.h)
   platform::GObjectHandle<GtkCssProvider> panel_colour_;
+  std::optional<archive::EmptyBookFolder> book_folder_;  // made, not yet filled
   std::unique_ptr<BrowserControl> browser_;
   std::unique_ptr<about::TBB2> BB2_;
   bool destroyed_ = false;

@@ -61,10 +61,10 @@ void TBB1::FormDestroy() {
     BrowserFrameRemoveChild(browser_frame_, browser_->widget());
     browser_.reset();
   }
-  if (!settings_.options.given) return;  // start-up chose no serving mode
-  if (settings_.options.serving == settings::ServingMode::kBookFolder)
-    RemoveBookFolder();
-  else
+  // A book folder is made with the window: it goes whatever start-up
+  // reached, even when start-up stopped before choosing a serving mode.
+  RemoveBookFolder();
+  if (settings_.options.given && settings_.options.serving != settings::ServingMode::kBookFolder)
     RevokeMemoryMode();
 }
 

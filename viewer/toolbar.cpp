@@ -98,6 +98,19 @@ const ToolbarButton* OwnerOf(GtkWidget* widget) {
 }
 
 #if GTK_CHECK_VERSION(4, 0, 0)
+// GTK 4's theme pads a button's content inside the size the button is
+// given, and a widget draws in its content box: a 58-pixel button kept 38
+// for its caption. Without padding, border or minimum size the picture and
+// caption have the whole button, as on GTK 3.
+GtkStyleProvider* UnpaddedButtonStyle() {
+  static const platform::GObjectHandle<GtkCssProvider> style = [] {
+    auto provider = platform::GObjectHandle<GtkCssProvider>::Adopt(gtk_css_provider_new());
+    platform::LoadCss(provider.get(), "button { padding: 0; border-width: 0; min-width: 0; min-height: 0; }");
+    return provider;
+  }();
+  return GTK_STYLE_PROVIDER(style.get());
+}
+
 // GTK 4's button measures by its layout manager; the size request set by
 // set_button_size, with no padding of the theme's, holds it to its size.
 void ButtonSnapshot(GtkWidget* widget, GtkSnapshot* snapshot) {
@@ -165,6 +178,8 @@ ToolbarButton::ToolbarButton()
   platform::MakeFlat(widget());  // flat until the pointer is over it
 #if GTK_CHECK_VERSION(4, 0, 0)
   gtk_widget_set_focusable(widget(), FALSE);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(widget()), UnpaddedButtonStyle(),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_widget_set_size_request(widget(), width_, height_);
 #else
   gtk_widget_set_can_focus(widget(), FALSE);

@@ -142,5 +142,30 @@ TEST(FolderMode, FolderIsRemovedAfterAStartUpError) {
   EXPECT_TRUE(temporary.Names().empty());
 }
 
+TEST(FolderMode, FolderMadeWithTheWindowGoesWhereverStartUpStops) {
+  // The folder is made before the web view, long before extraction.
+  TemporaryFolderOverride temporary;
+  auto book = FolderBook({{"INDEX.HTM", "home"}});
+  {
+    TBB1 window(book, "", testing::ExtensionFolder());  // creation never runs
+    EXPECT_EQ(temporary.Names().size(), 1u);
+  }
+  EXPECT_TRUE(temporary.Names().empty());
+
+  // Creation stops at the logo, before extracting anything.
+  auto logo_book = archive::BookImage::FromBytes(
+      testing::Book({{"XSE1.MRVC", "[cSettings]\r\nDATA=000000000000000101\r\nhome=index.htm\r\n"},
+                     {"LOGO.MRVC", "not a bitmap"},
+                     {"INDEX.HTM", "home"}}));
+  testing::MessageBoxAnswerer answerer;
+  {
+    OpenWindow open(logo_book);
+    ASSERT_EQ(answerer.seen().size(), 1u);
+    ASSERT_EQ(temporary.Names().size(), 1u);
+    EXPECT_TRUE(std::filesystem::is_empty(temporary.path() + "/" + temporary.Names().front()));
+  }
+  EXPECT_TRUE(temporary.Names().empty());
+}
+
 }  // namespace
 }  // namespace onebook::viewer
