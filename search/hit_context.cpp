@@ -101,4 +101,18 @@ HitContext TextAroundHit(std::string_view text, std::optional<TextHit> found, si
   return context;
 }
 
+HitContext WithShortLead(HitContext context, size_t characters) {
+  std::string_view before = context.before;
+  const bool cut_already = before.starts_with(kEllipsis);
+  if (cut_already) before.remove_prefix(kEllipsis.size());
+  if (CountCharacters(before) <= characters) return context;
+  size_t start = BackCharacters(before, before.size(), characters);
+  // From the next word on, where that leaves any.
+  const size_t space = before.find(' ', start);
+  if (start > 0 && before[start - 1] != ' ' && space != std::string_view::npos && space + 1 < before.size())
+    start = space + 1;
+  context.before = std::string(kEllipsis) + std::string(before.substr(start));
+  return context;
+}
+
 }  // namespace onebook::search

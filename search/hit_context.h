@@ -44,4 +44,9 @@ HitContext TextAroundFirstHit(std::string_view text, std::string_view query, std
 // of the text.
 HitContext TextAroundHit(std::string_view text, std::optional<TextHit> hit, std::size_t width = kSnippetWidth);
 
+// `context` with at most about `characters` of the words before its hit,
+// the last ones, from a word's start where one is near: for a line too
+// narrow for the whole, where the hit must stay in sight.
+HitContext WithShortLead(HitContext context, std::size_t characters);
+
 }  // namespace onebook::search

@@ -72,9 +72,14 @@ class AtScopeExit {
 // Thrown between entries once a newer query has come: the search gives way.
 struct SearchSuperseded {};
 
+// Of the words before a hit, about this many characters stand in the
+// list: in a panel of its usual width the hit then stays on the line.
+constexpr std::size_t kListLeadCharacters = 12;
+
 // The words around a result's first hit, as markup for the line under its
-// title: the hit in bold.
-std::string SnippetMarkup(const HitContext& snippet) {
+// title: the hit in bold, near the line's start.
+std::string SnippetMarkup(const HitContext& full) {
+  const HitContext snippet = WithShortLead(full, kListLeadCharacters);
   std::string markup = EscapeMarkup(snippet.before);
   if (!snippet.hit.empty()) markup += "<b>" + EscapeMarkup(snippet.hit) + "</b>";
   return markup + EscapeMarkup(snippet.after);

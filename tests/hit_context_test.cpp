@@ -75,6 +75,28 @@ TEST(HitContext, ShowsAboutEightyCharactersAroundTheFirstHitInWholeWords) {
   EXPECT_EQ(wide.after, " \u0436\u0436\u0436\u0436\u2026");
 }
 
+TEST(HitContext, AShortLeadKeepsTheLastWordsBeforeTheHit) {
+  struct Case {
+    const char* before;
+    size_t characters;
+    const char* lead;
+  } cases[] = {
+      {"\u2026word37 word38 word39 the ", 12, "\u2026word39 the "},  // from the next word's start
+      {"short ", 12, "short "},                                      // room enough: as it was
+      {"\u2026two ", 12, "\u2026two "},
+      {"", 12, ""},
+      {"averyveryverylongword", 5, "\u2026gword"},  // one word: cut inside it
+      {"\u0436\u0436\u0436 \u043f\u0430\u043a\u0435\u0442 ", 7, "\u2026\u043f\u0430\u043a\u0435\u0442 "},
+  };
+  for (const Case& c : cases) {
+    HitContext context{c.before, "hit", " after"};
+    HitContext shortened = WithShortLead(context, c.characters);
+    EXPECT_EQ(shortened.before, c.lead) << c.before;
+    EXPECT_EQ(shortened.hit, "hit");
+    EXPECT_EQ(shortened.after, " after");
+  }
+}
+
 TEST(HitContext, AQueryOnlyInTheMarkupGivesTheStartOfTheText) {
   std::string text = PageText("<title>Needle</title><p class=needle>First words of the page, and more.</p>");
   HitContext context = TextAroundFirstHit(text, "needle", 20);
