@@ -11,7 +11,7 @@ viewer=$2
 
 source "$(dirname "$0")/hidden_libraries.sh"
 require_unshare
-for soname in libgtk-3.so.0 libwebkit2gtk-4.1.so.0; do hide_library "$soname"; done
+hide_gtk3_window
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

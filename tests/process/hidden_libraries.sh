@@ -5,6 +5,8 @@
 #   require_unshare          exits 77 (skipped) where the namespace is refused
 #   hide_library SONAME      adds the installed file of SONAME to `hidden`;
 #                            status 1 when it is not installed
+#   hide_gtk3_window         hides GTK 3 and WebKitGTK 4.1, which the GTK 3
+#                            window needs and the GTK 4 one does not
 #   make_recording_browser   writes $work/browser, which appends the address
 #                            it is given to $work/opened
 #   make_hider [NAME=VALUE]  writes $work/hide: binds /dev/null over each
@@ -25,6 +27,11 @@ hide_library() {
   path=$(ldconfig -p | awk -v name="$1" '$1 == name && /x86-64/ { print $NF; exit }')
   [ -n "$path" ] || return 1
   hidden+=("$(readlink -f "$path")")
+}
+
+hide_gtk3_window() {
+  local soname
+  for soname in libgtk-3.so.0 libwebkit2gtk-4.1.so.0; do hide_library "$soname"; done
 }
 
 make_recording_browser() {
