@@ -67,15 +67,15 @@ ROWS = [
 # "within_s": the project's own time, the target a maximum in seconds.
 PROCESS_ROWS = [
     ("Viewer start to first page vs bare WebKitGTK window (note 2)",
-     "sample", "viewer_start/viewer", "viewer_start/bare_webkit_window", "overhead", 1.15),
+     "sample", "viewer_start/viewer", "viewer_start/bare_webkit_window", "overhead", 1.10),
     ("  (info) bare window with the viewer's content filter vs bare window",
      "sample", "viewer_start/bare_with_filter", "viewer_start/bare_webkit_window", "overhead", None),
     ("  (info) bare window with the viewer's frame script vs bare window",
      "sample", "viewer_start/bare_with_script", "viewer_start/bare_webkit_window", "overhead", None),
     ("  (info) bare window with both vs bare window",
      "sample", "viewer_start/bare_with_both", "viewer_start/bare_webkit_window", "overhead", None),
-    ("GTK 4 viewer start to first page vs bare WebKitGTK 6.0 window",
-     "sample", "viewer_start/viewer_gtk4", "viewer_start/bare_webkit6_window", "overhead", 1.10),
+    ("GTK 4 viewer start to first page vs bare WebKitGTK 6.0 window, both with GTK 3 hidden",
+     "sample", "viewer_start/viewer_gtk4", "viewer_start/bare_webkit6_window_hidden", "overhead", 1.10),
     ("  (info) bare WebKitGTK 6.0 window vs bare WebKitGTK 4.1 window",
      "sample", "viewer_start/bare_webkit6_window", "viewer_start/bare_webkit_window", "overhead", None),
     ("Viewer start to first page, 100,000 contents nodes shown vs sample book",

@@ -34,6 +34,8 @@ cmake --build "$build" --target "${targets[@]}" -j2
 tables=("$results")
 if [[ "$with_viewer" == 1 ]]; then
   measure=(python3 "$root/bench/viewer_start/measure_viewer_start.py" --bin "$build/bin" --out "$viewer_results")
+  # The GTK 4 window, where GTK 3 can be hidden from it (as root).
+  if unshare -m true 2>/dev/null; then measure+=(--gtk4); fi
   # One X server for the whole measurement, started before the clock runs.
   if [[ -z "${DISPLAY:-}" ]]; then
     measure=(xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" "${measure[@]}")
