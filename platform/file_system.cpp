@@ -39,7 +39,6 @@ const SystemCallTable kRealSystemCalls = {
     .chdir = ::chdir,
     .mmap = ::mmap,
     .munmap = ::munmap,
-    .madvise = ::madvise,
     .readlink = ::readlink,
     .mkdtemp = ::mkdtemp,
 };

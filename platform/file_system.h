@@ -57,7 +57,6 @@ struct SystemCallTable {
   int (*chdir)(const char* path);
   void* (*mmap)(void* address, size_t length, int protection, int flags, int fd, off_t offset);
   int (*munmap)(void* address, size_t length);
-  int (*madvise)(void* address, size_t length, int advice);
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   char* (*mkdtemp)(char* pattern);
 };
