@@ -27,12 +27,14 @@ constexpr const char* kSearchAllPages = "Search all pages";
 // window painting and answering, bounded so that a source that is always
 // ready cannot hold the search up for good.
 constexpr int kEventsPerPause = 64;
-// A search pauses for the window's events between two entries once this
-// long has passed since its last pause. Each pause costs a round of the
-// main loop (polls, a redraw of the growing list); pausing at every entry
-// made a search of a thousand cached pages several times slower, while a
-// keystroke or a frame waits at most this long either way.
-constexpr gint64 kPauseIntervalUs = 8'000;
+// The longest the panel's own work keeps the window's events waiting, in
+// microseconds: a search pauses for them between two entries once this long
+// has passed since its last pause, and one idle turn of reading pages ahead
+// reads no longer. Each pause costs a round of the main loop (polls, a
+// redraw of the growing list); pausing at every entry made a search of a
+// thousand cached pages several times slower, while a keystroke or a frame
+// waits at most this long either way.
+constexpr gint64 kLongestWaitUs = 8'000;
 
 void HandlePendingEvents() {
   for (int handled = 0; handled < kEventsPerPause && g_main_context_iteration(nullptr, FALSE); ++handled) {
@@ -44,7 +46,7 @@ class EventPacer {
  public:
   void BetweenEntries() {
     const gint64 now = g_get_monotonic_time();
-    if (now - last_pause_ < kPauseIntervalUs) return;
+    if (now - last_pause_ < kLongestWaitUs) return;
     HandlePendingEvents();
     last_pause_ = g_get_monotonic_time();
   }
@@ -348,9 +350,14 @@ void SearchPanel::StartLearningPages() {
 
 gboolean SearchPanel::LearnPagesWhileIdle(gpointer data) {
   SearchPanel& panel = Panel(data);
-  // A search under way learns as it reads; this waits for it to end.
-  if (panel.search_running_) return G_SOURCE_CONTINUE;
-  const gint64 until = g_get_monotonic_time() + kLearningSliceUs;
+  // A search under way learns as it reads, and an idle source always ready
+  // would fill each of its pauses: reading ahead stops, and starts again
+  // once the search has ended.
+  if (panel.search_running_) {
+    panel.learning_source_ = 0;
+    return G_SOURCE_REMOVE;
+  }
+  const gint64 until = g_get_monotonic_time() + kLongestWaitUs;
   try {
     panel.pages_learnt_ =
         LearnPages(panel.book_, panel.search_cache_, [until] { return g_get_monotonic_time() < until; });
@@ -431,6 +438,7 @@ void SearchPanel::Button1Click() {
       gtk_label_set_text(GTK_LABEL(Label3),
                          finished ? (std::to_string(ResultCount()) + " Pages found").c_str() : "");
       search_running_ = superseded_ = search_again_ = false;
+      if (gtk_widget_get_mapped(box_.get())) StartLearningPages();
     });
     do {
       search_again_ = superseded_ = false;

@@ -79,9 +79,6 @@ class SearchPanel {
 
   // How long typing pauses before the typed query is searched.
   static constexpr guint kTypingPauseMs = 250;
-  // How long one idle turn of learning pages may read, in microseconds:
-  // short enough that a keystroke waits no longer than a frame.
-  static constexpr gint64 kLearningSliceUs = 8'000;
 
  private:
   platform::GObjectHandle<GtkWidget> box_;
