@@ -96,10 +96,12 @@ struct PageState {
   long scroll = 0;    // how far the document is scrolled
   long room = 0;      // how much farther it could scroll
   long height = 0;    // the view's height
+  bool earlier = false;  // the document marked before the sweep's last navigation
   std::string raw;
 
   std::string Describe() const {
-    return "shown " + path + (complete ? "" : " (loading)") + ", " + std::to_string(text) + " characters" +
+    return "shown " + path + (earlier ? " (the document shown before)" : "") + (complete ? "" : " (loading)") + ", " +
+           std::to_string(text) + " characters" +
            (element ? ", element at " + std::to_string(top) + " px, scrolled " + std::to_string(scroll) +
                           ", " + std::to_string(room) + " px more to scroll"
                     : "");
@@ -119,14 +121,16 @@ PageState ReadState(ReadingWindow& open, const std::string& fragment) {
       // to that, and so may the anchor itself stand a line above the top.
       "if(r&&!r.width&&!r.height&&n)r=n.getBoundingClientRect();"
       "return [p,d.readyState,t,e?1:0,r?Math.round(r.top):0,Math.round(window.scrollY),"
-      "Math.round(s.scrollHeight-window.innerHeight-window.scrollY),window.innerHeight].join('\\t')})()";
+      "Math.round(s.scrollHeight-window.innerHeight-window.scrollY),window.innerHeight,"
+      "window.onebookSweepEarlier?1:0].join('\\t')})()";
   PageState state;
   state.raw = EvaluateScript(open.window.WebBrowser1().web_view(), script);
   std::istringstream fields(state.raw);
-  std::string ready, text, element, top, scroll, room, height;
+  std::string ready, text, element, top, scroll, room, height, earlier;
   if (std::getline(fields, state.path, '\t') && std::getline(fields, ready, '\t') &&
       std::getline(fields, text, '\t') && std::getline(fields, element, '\t') && std::getline(fields, top, '\t') &&
-      std::getline(fields, scroll, '\t') && std::getline(fields, room, '\t') && std::getline(fields, height)) {
+      std::getline(fields, scroll, '\t') && std::getline(fields, room, '\t') && std::getline(fields, height, '\t') &&
+      std::getline(fields, earlier)) {
     state.complete = ready == "complete";
     state.text = std::stol(text);
     state.element = element == "1";
@@ -134,6 +138,7 @@ PageState ReadState(ReadingWindow& open, const std::string& fragment) {
     state.scroll = std::stol(scroll);
     state.room = std::stol(room);
     state.height = std::stol(height);
+    state.earlier = earlier == "1";
   }
   return state;
 }
@@ -176,9 +181,10 @@ class BookSweep {
         ++missing_targets_;  // the book's own mistake
         continue;
       }
+      bool may_stay = MarkShownDocument(target);
       tree.Select(&node);
       ++nodes_opened_;
-      if (Check(target, "node \"" + node.caption + "\" (" + address + ")")) shown_.push_back(target.page);
+      if (Check(target, may_stay, "node \"" + node.caption + "\" (" + address + ")")) shown_.push_back(target.page);
     }
     // Then a seeded walk from link to link, back to a page already shown
     // where a page has no link into the book.
@@ -186,8 +192,9 @@ class BookSweep {
       if (!FollowALink(random)) {
         if (++dead_ends > swept_.link_limit) break;
         const std::string& page = shown_[std::uniform_int_distribution<size_t>(0, shown_.size() - 1)(random)];
+        bool may_stay = MarkShownDocument({page, ""});
         open_.window.WebBrowser1().Navigate(std::string(protocol::kBookAddress) + page);
-        Check({page, ""}, "page " + page + ", opened to walk on");
+        Check({page, ""}, may_stay, "page " + page + ", opened to walk on");
       }
     }
   }
@@ -229,21 +236,34 @@ class BookSweep {
       ++missing_targets_;
       return false;
     }
+    bool may_stay = MarkShownDocument(target);
     EvaluateScript(open_.window.WebBrowser1().web_view(),
                    "document.links[" + std::to_string(index) + "].click(),'clicked'");
     ++links_followed_;
-    if (!Check(target, "link " + std::to_string(index) + " of " + from + " to " + address)) return false;
+    if (!Check(target, may_stay, "link " + std::to_string(index) + " of " + from + " to " + address)) return false;
     shown_.push_back(target.page);
     return true;
   }
 
-  // Waits for the page of `target` to show, then for its content and the
-  // fragment's element in view; a fault names `what` and what was seen.
-  // True when all is well.
-  bool Check(const Target& target, const std::string& what) {
+  // Marks the document shown, so that a check after a navigation to
+  // `target` can tell the new document from it; true when the document
+  // may stay: a fragment of the page shown only scrolls it. Without the
+  // mark, a navigation to the page shown would pass its check at once on
+  // the document it replaces, and the sweep's next click land in that
+  // document while it goes.
+  bool MarkShownDocument(const Target& target) {
+    EvaluateScript(open_.window.WebBrowser1().web_view(), "window.onebookSweepEarlier=1,'marked'");
+    return !target.fragment.empty() && text::EqualIgnoringAsciiCase(ReadState(open_, "").path, "/" + target.page);
+  }
+
+  // Waits for the page of `target` to show in a new document (or, where
+  // `may_stay`, the one shown), then for its content and the fragment's
+  // element in view; a fault names `what` and what was seen. True when
+  // all is well.
+  bool Check(const Target& target, bool may_stay, const std::string& what) {
     const std::string path = "/" + target.page;
     auto on_page = [&](const PageState& state) {
-      return state.complete && text::EqualIgnoringAsciiCase(state.path, path);
+      return state.complete && (may_stay || !state.earlier) && text::EqualIgnoringAsciiCase(state.path, path);
     };
     auto settled = [&](const PageState& state) {
       return on_page(state) && state.text > 0 &&
