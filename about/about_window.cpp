@@ -28,16 +28,14 @@ void AddStyle(GtkWidget* widget, GtkCssProvider* style) {
 TBB2& Box(gpointer box) { return *static_cast<TBB2*>(box); }
 
 // A dialog's place in the window list and on the screen: over its parent,
-// out of the task bar. GTK 4 leaves these to the window manager.
+// out of the task bar (GTK 4 leaves the task bar to the window manager).
 void MakeDialogWindow(GtkWindow* window) {
-#if GTK_CHECK_VERSION(4, 0, 0)
-  (void)window;
-#else
+#if !GTK_CHECK_VERSION(4, 0, 0)
   platform::UseScreenVisual(GTK_WIDGET(window));
-  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
-  gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);  // GDK 4 says so for a window with a parent
   gtk_window_set_skip_taskbar_hint(window, TRUE);
 #endif
+  platform::CentreOnParent(window);
 }
 
 // The window's close button hides the box, as its Close button does.

@@ -186,21 +186,15 @@ void TTreeViewEx::SetImages(std::vector<platform::GObjectHandle<GdkPixbuf>> imag
 
 void TTreeViewEx::SetPictureOfRow(GtkCellRenderer* renderer, GtkTreeIter* row) {
   const ContentsNode* node = model_.NodeOf(row);
-  int index = node != nullptr ? node->ImageIndex : -1;
-  if (node != nullptr && OnGetImageIndex) OnGetImageIndex(*this, *node, index);
-  // An index outside the list shows no picture rather than a stale one.
-  bool known = index >= 0 && static_cast<size_t>(index) < images_.size();
-  g_object_set(renderer, "pixbuf", known ? images_[static_cast<size_t>(index)].get() : nullptr, nullptr);
+  g_object_set(renderer, "pixbuf", node != nullptr ? DrawnPicture(*node) : nullptr, nullptr);
 }
 
 GdkPixbuf* TTreeViewEx::DrawnPicture(const ContentsNode& node) {
-  GtkTreeIter row;
-  if (!gtk_tree_model_get_iter(Model(), &row, model_.PathOf(node).get())) return nullptr;
-  SetPictureOfRow(picture_renderer_, &row);
-  GdkPixbuf* picture = nullptr;
-  g_object_get(picture_renderer_, "pixbuf", &picture, nullptr);
-  // The reference handed out goes again; the picture stays, the list's.
-  return platform::GObjectHandle<GdkPixbuf>::Adopt(picture).get();
+  int index = node.ImageIndex;
+  if (OnGetImageIndex) OnGetImageIndex(*this, node, index);
+  // An index outside the list shows no picture rather than a stale one.
+  bool known = index >= 0 && static_cast<size_t>(index) < images_.size();
+  return known ? images_[static_cast<size_t>(index)].get() : nullptr;
 }
 
 }  // namespace onebook::contents

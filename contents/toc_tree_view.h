@@ -70,7 +70,7 @@ class TTreeViewEx {
   // The picture list; a view without one shows no pictures.
   void SetImages(std::vector<platform::GObjectHandle<GdkPixbuf>> images);
   const std::vector<platform::GObjectHandle<GdkPixbuf>>& Images() const { return images_; }
-  // The picture the view would draw for `node` now (null: none).
+  // The picture the view draws for `node` now (null: none); the list's.
   GdkPixbuf* DrawnPicture(const ContentsNode& node);
 
  private:

@@ -179,15 +179,26 @@ inline std::optional<X11WindowFrame> X11FrameOf(GtkWindow* window) {
 
 // On "map", before the surface has its size: the size GTK gives a window,
 // its default size but no less than what it holds needs; the place is
-// taken once the server has mapped it (the frame waits for that).
-inline void CentreWhenMapped(GtkWidget* widget, gpointer) {
+// taken once the server has mapped it (the frame waits for that). The
+// window is centred on its monitor, or over its parent where `over_parent`
+// is set and it has one.
+inline void CentreWhenMapped(GtkWidget* widget, gpointer over_parent) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
   std::optional<X11WindowFrame> frame = X11WindowFrame::For(surface);
   if (!frame) return;
-  GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface);
-  if (monitor == nullptr) return;
   GdkRectangle area{};
-  gdk_monitor_get_geometry(monitor, &area);
+  GtkWindow* parent = over_parent != nullptr ? gtk_window_get_transient_for(GTK_WINDOW(widget)) : nullptr;
+  std::optional<X11WindowFrame> parent_frame =
+      parent != nullptr && gtk_widget_get_realized(GTK_WIDGET(parent))
+          ? X11WindowFrame::For(gtk_native_get_surface(GTK_NATIVE(parent)))
+          : std::nullopt;
+  if (std::optional<GdkRectangle> parent_area = parent_frame ? parent_frame->Area() : std::nullopt) {
+    area = *parent_area;
+  } else {
+    GdkMonitor* monitor = gdk_display_get_monitor_at_surface(gdk_surface_get_display(surface), surface);
+    if (monitor == nullptr) return;
+    gdk_monitor_get_geometry(monitor, &area);
+  }
   int width = 0;
   int height = 0;
   gtk_window_get_default_size(GTK_WINDOW(widget), &width, &height);
@@ -212,6 +223,20 @@ inline void CentreOnScreen(GtkWindow* window, bool centre) {
 #endif
 }
 
+// Centres `window` over the window it belongs to whenever it is shown.
+// GTK 4 leaves this to the display server too: on X11 the window frame
+// asks for it, on Wayland the compositor decides.
+inline void CentreOnParent(GtkWindow* window) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  static int over_parent = 1;  // any address: "over the parent"
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(CentreWhenMapped), nullptr);
+  g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(CentreWhenMapped), &over_parent);
+  g_signal_connect(window, "map", G_CALLBACK(CentreWhenMapped), &over_parent);
+#else
+  gtk_window_set_position(window, GTK_WIN_POS_CENTER_ON_PARENT);
+#endif
+}
+
 inline void MinimiseWindow(GtkWindow* window) {
 #if GTK_CHECK_VERSION(4, 0, 0)
   gtk_window_minimize(window);
@@ -227,6 +252,18 @@ inline void KeepAbove(GtkWindow* window, bool above) {
   if (std::optional<X11WindowFrame> frame = X11FrameOf(window)) frame->SetKeepAbove(above);
 #else
   gtk_window_set_keep_above(window, above);
+#endif
+}
+
+// Tells the window manager that `window` is a dialog, also where it has no
+// parent to be a dialog of (a message before the main window shows). GTK 4
+// says so only for a window with a parent; on X11 the window frame says it
+// for the others, on Wayland nothing can.
+inline void MarkAsDialog(GtkWindow* window) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+  if (std::optional<X11WindowFrame> frame = X11FrameOf(window)) frame->SetKind(X11WindowKind::kDialog);
+#else
+  gtk_window_set_type_hint(window, GDK_WINDOW_TYPE_HINT_DIALOG);
 #endif
 }
 

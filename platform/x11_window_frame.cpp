@@ -141,6 +141,18 @@ void X11WindowFrame::Move(ScreenPoint where) const {
   else PendingOf(surface_.get()).position = where;
 }
 
+std::optional<GdkRectangle> X11WindowFrame::Area() const {
+  Display* display = XDisplayOf(surface_.get());
+  const Window window = gdk_x11_surface_get_xid(surface_.get());
+  Window root = 0, child = 0;
+  int x = 0, y = 0;
+  unsigned int width = 0, height = 0, border = 0, depth = 0;
+  if (XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth) == 0 ||
+      XTranslateCoordinates(display, window, root, 0, 0, &x, &y, &child) == 0)
+    return std::nullopt;
+  return GdkRectangle{x, y, static_cast<int>(width), static_cast<int>(height)};
+}
+
 void X11WindowFrame::SetKeepAbove(bool above) const {
   if (IsMappedOnServer(surface_.get())) SetKeepAboveNow(surface_.get(), above);
   else PendingOf(surface_.get()).above = above;

@@ -69,6 +69,8 @@ class X11WindowFrame {
 
   // The outer window's top left corner, in root window coordinates.
   void Move(ScreenPoint where) const;
+  // The window's place and size on the screen, as the X server has it now.
+  std::optional<GdkRectangle> Area() const;
   void SetKeepAbove(bool above) const;
 
  private:

@@ -180,7 +180,11 @@ void TSplashScreen::Raise() {
 
 void TSplashScreen::OnMainWindowMap(GtkWidget*, gpointer self) { static_cast<TSplashScreen*>(self)->Raise(); }
 
-#if !GTK_CHECK_VERSION(4, 0, 0)
+#if GTK_CHECK_VERSION(4, 0, 0)
+void TSplashScreen::OnMainSurfaceMapped(GdkSurface* surface, GParamSpec*, gpointer self) {
+  if (gdk_surface_get_mapped(surface)) static_cast<TSplashScreen*>(self)->Raise();
+}
+#else
 gboolean TSplashScreen::OnMainWindowMapEvent(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<TSplashScreen*>(self)->Raise();
   return FALSE;
@@ -195,7 +199,13 @@ void TSplashScreen::StayAbove(GtkWindow* window) {
   // mapping's own event, later, raises it once more where a window manager
   // stacked the window meanwhile.
   shown_watch_ = platform::Connect(window, "map", G_CALLBACK(OnMainWindowMap), this, true);
-#if !GTK_CHECK_VERSION(4, 0, 0)
+#if GTK_CHECK_VERSION(4, 0, 0)
+  // GTK 4 has no mapping event; the window's surface says when the display
+  // has mapped it.
+  gtk_widget_realize(GTK_WIDGET(window));
+  mapped_watch_ = platform::Connect(gtk_native_get_surface(GTK_NATIVE(window)), "notify::mapped",
+                                    G_CALLBACK(OnMainSurfaceMapped), this);
+#else
   mapped_watch_ = platform::Connect(window, "map-event", G_CALLBACK(OnMainWindowMapEvent), this);
 #endif
 }

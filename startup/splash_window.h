@@ -68,6 +68,7 @@ class TSplashScreen {
   static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* key, gpointer self);
   static gboolean OnMainWindowMapEvent(GtkWidget* window, GdkEvent* event, gpointer self);
 #else
+  static void OnMainSurfaceMapped(GdkSurface* surface, GParamSpec* property, gpointer self);
   static void OnPressed(GtkGestureClick* press, int presses, double x, double y, gpointer self);
   static gboolean OnKeyPressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
                                gpointer self);

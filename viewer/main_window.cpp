@@ -79,6 +79,7 @@ void ShowMessageBox(const std::string& text, GtkMessageType type, GtkWindow* par
   platform::UseScreenVisual(box);  // shown whole in a capture of the screen, as the other dialogs
   gtk_window_set_title(GTK_WINDOW(box), ApplicationTitle().c_str());
   platform::CentreOnScreen(GTK_WINDOW(box), true);
+  platform::MarkAsDialog(GTK_WINDOW(box));
   platform::RunDialog(GTK_DIALOG(box));
   platform::DestroyWindow(box);
 }

@@ -9,6 +9,7 @@ namespace onebook::viewer {
 namespace {
 
 using testing::Options;
+using testing::PressButton;
 using testing::PumpUntil;
 using testing::ReadingBook;
 using testing::ReadingWindow;
@@ -34,7 +35,6 @@ std::vector<std::pair<std::string, std::string>> PagesWithPaddedContents() {
   return pages;
 }
 
-bool HasFocus(GtkWidget* widget) { return gtk_widget_has_focus(widget); }
 bool Visible(GtkWidget* widget) { return gtk_widget_get_visible(widget); }
 
 // A click's way: the row under the cursor is selected.
@@ -64,14 +64,14 @@ TEST(ContentsPanel, StartsOnTheFirstNodeAndSelectingANodeOpensItsPage) {
   EXPECT_FALSE(Visible(window.SearchPanel.Widget()));
   EXPECT_STREQ(gtk_label_get_text(GTK_LABEL(window.TocPanel.TocLabel)), "Table of Contents");
   // The first page keeps the keyboard in the page, with the panel shown.
-  EXPECT_FALSE(HasFocus(window.TocPanel.TOCtree.Widget()));
+  EXPECT_FALSE(testing::HoldsFocus(window.TocPanel.TOCtree.Widget()));
 
   // The stored name's blanks go from the address.
   PutCursorOn(window.TocPanel.TOCtree, "2");
   ASSERT_TRUE(open.WaitForPage("Index.htm"));
   EXPECT_EQ(window.CurrentPage, "INDEX.HTM");
   // From the second page on, the tree has the keyboard.
-  EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TocPanel.TOCtree.Widget()); }));
+  EXPECT_TRUE(PumpUntil([&] { return testing::HoldsFocus(window.TocPanel.TOCtree.Widget()); }));
 
   // A node without a page opens nothing and keeps the current page.
   size_t pages = open.completed.size();
@@ -105,10 +105,8 @@ TEST(ContentsPanel, CloseAndContentButtonsHideAndShowTheSameTree) {
   ASSERT_TRUE(open.WaitForPage("b.htm"));
   int width_with_panel = gtk_widget_get_allocated_width(window.WebBrowser1().widget());
 
-  gchar* tooltip = gtk_widget_get_tooltip_text(window.TocPanel.SpeedButton11);
-  EXPECT_STREQ(tooltip, "Close");
-  g_free(tooltip);
-  gtk_button_clicked(GTK_BUTTON(window.TocPanel.SpeedButton11));
+  EXPECT_EQ(testing::TooltipOf(window.TocPanel.SpeedButton11), "Close");
+  PressButton(GTK_WIDGET(window.TocPanel.SpeedButton11));
   EXPECT_FALSE(gtk_widget_get_visible(window.Panel2));
   EXPECT_FALSE(Visible(window.TocPanel.Widget()));
   EXPECT_FALSE(Visible(window.SearchPanel.Widget()));
@@ -141,7 +139,7 @@ TEST(ContentsPanel, TakingTheFocusNeverSelectsAndOpensNothing) {
   ASSERT_TRUE(open.WaitForPage("index.htm"));
   window.WebBrowser1().Navigate("http://ebook/B.HTM");
   ASSERT_TRUE(open.WaitForPage("B.HTM"));
-  EXPECT_TRUE(PumpUntil([&] { return HasFocus(window.TocPanel.TOCtree.Widget()); }));
+  EXPECT_TRUE(PumpUntil([&] { return testing::HoldsFocus(window.TocPanel.TOCtree.Widget()); }));
   testing::Settle();
   EXPECT_EQ(window.TocPanel.TOCtree.Selected(), nullptr);
   EXPECT_EQ(open.Shown(), "http://ebook/B.HTM");

@@ -121,8 +121,9 @@ TEST(FolderMode, ATallFirstPageLeavesTheWindowTheBooksSize) {
     ASSERT_EQ(open.Script("document.title"), "Tall");
     ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(GTK_WIDGET(open.window.window())); }));
     testing::Settle(0.2);
-    EXPECT_EQ(gdk_window_get_width(gtk_widget_get_window(GTK_WIDGET(open.window.window()))), 700) << border;
-    EXPECT_EQ(gdk_window_get_height(gtk_widget_get_window(GTK_WIDGET(open.window.window()))), 500) << border;
+    testing::ScreenPlace place = testing::PlaceOnScreen(open.window.window());
+    EXPECT_EQ(place.width, 700) << border;
+    EXPECT_EQ(place.height, 500) << border;
   }
 }
 

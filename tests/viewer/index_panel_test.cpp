@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform/gtk_compat.h"
 #include "archive/book_image.h"
 #include "search/index_panel.h"
 #include "settings/text_encoding.h"
@@ -33,15 +34,19 @@ struct IndexWindow {
   explicit IndexWindow(const archive::BookImage& book)
       : panel(KeywordList::ForBook(book, settings::BookTextEncoding())) {
     gtk_window_set_default_size(GTK_WINDOW(window), 260, 420);
-    gtk_container_add(GTK_CONTAINER(window), panel.Widget());
-    gtk_widget_show_all(window);
+    platform::WindowSetChild(window, panel.Widget());
+    platform::ShowAll(window);
     panel.OnOpenPage = [this](const std::string& page) { opened.push_back(page); };
     PumpUntil([&] { return gtk_widget_get_realized(panel.KeywordTree); });
   }
   // The pane goes before its window, which would take its parts with it.
   ~IndexWindow() {
+#if GTK_CHECK_VERSION(4, 0, 0)
+    gtk_window_set_child(GTK_WINDOW(window), nullptr);
+#else
     gtk_container_remove(GTK_CONTAINER(window), panel.Widget());
-    gtk_widget_destroy(window);
+#endif
+    platform::DestroyWindow(window);
   }
 
   std::vector<std::string> Listed() {
@@ -52,43 +57,15 @@ struct IndexWindow {
     }
     return texts;
   }
+  // Enter, as the reader presses it in the field.
+  void PressEnter() { onebook::testing::SendKey(GTK_WINDOW(window), GDK_KEY_Return); }
   void Type(const std::string& typed) {
-    gtk_entry_set_text(GTK_ENTRY(panel.KeywordEdit), typed.c_str());
+    platform::SetEntryText(panel.KeywordEdit, typed.c_str());
     gtk_widget_grab_focus(panel.KeywordEdit);
   }
-  // A left click on row `row` of `list`, as the mouse gives it, once the
-  // list has laid the row out; false when it never does.
-  bool ClickRow(GtkWidget* list, int row) {
-    GtkTreeView* tree = GTK_TREE_VIEW(list);
-    GdkRectangle area{};
-    auto laid_out = [&] {
-      GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-      gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &area);
-      gtk_tree_path_free(path);
-      return area.height > 0;
-    };
-    // Rows refilled are measured in passes: the row's place is read once
-    // the list has settled.
-    if (!PumpUntil(laid_out)) return false;
-    onebook::testing::Settle(0.2);
-    laid_out();
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-      GdkEvent* event = gdk_event_new(type);
-      event->button.window = GDK_WINDOW(g_object_ref(gtk_tree_view_get_bin_window(tree)));
-      event->button.send_event = TRUE;
-      event->button.time = GDK_CURRENT_TIME;
-      event->button.x = area.x + 8;
-      event->button.y = area.y + area.height / 2.0;
-      event->button.button = 1;
-      if (type == GDK_BUTTON_RELEASE) event->button.state = GDK_BUTTON1_MASK;
-      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
-    return true;
-  }
+  bool ClickRow(GtkWidget* list, int row) { return onebook::testing::ClickListRow(list, row); }
 
-  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWidget* window = platform::NewWindow();
   IndexPanel panel;
   std::vector<std::string> opened;
 };
@@ -136,7 +113,7 @@ TEST(IndexPanel, EnterOrAClickOpensATopicAndAKeywordWithTwoOffersBoth) {
   // Enter opens the first keyword beginning with what was typed, even where
   // the one it stands under is listed above it.
   open.Type("with");
-  gtk_widget_activate(open.panel.KeywordEdit);
+  open.PressEnter();
   EXPECT_EQ(open.opened, (std::vector<std::string>{"eggs.html#index-1"}));
 
   // A click on a keyword with one topic opens it.
@@ -152,7 +129,7 @@ TEST(IndexPanel, EnterOrAClickOpensATopicAndAKeywordWithTwoOffersBoth) {
 
   // "Widget" stands for two pages: both are offered, and the one clicked opens.
   open.Type("wid");
-  gtk_widget_activate(open.panel.KeywordEdit);
+  open.PressEnter();
   EXPECT_EQ(open.opened.size(), opened_before);
   ASSERT_EQ(open.panel.ListedTopics().size(), 2u);
   EXPECT_TRUE(gtk_widget_is_visible(open.panel.TopicList));
@@ -174,7 +151,7 @@ TEST(IndexPanel, ABookWithoutKeywordsListsItsPagesTitles) {
   IndexWindow open(book);
   EXPECT_EQ(open.Listed(), (std::vector<std::string>{"alpha page", "Beta page"}));
   open.Type("B");
-  gtk_widget_activate(open.panel.KeywordEdit);
+  open.PressEnter();
   EXPECT_EQ(open.opened, (std::vector<std::string>{"B.HTM"}));
 }
 
@@ -194,8 +171,9 @@ TEST(IndexPanel, CtrlIShowsItInTheMainWindowWhereItsTopicsOpen) {
   EXPECT_FALSE(gtk_widget_get_visible(open.window.ContentsPanelWidget()));
   EXPECT_FALSE(gtk_widget_get_visible(open.window.SearchPanelWidget()));
 
-  gtk_entry_set_text(GTK_ENTRY(open.window.IndexPanel->KeywordEdit), "with");
-  gtk_widget_activate(open.window.IndexPanel->KeywordEdit);
+  platform::SetEntryText(open.window.IndexPanel->KeywordEdit, "with");
+  gtk_widget_grab_focus(open.window.IndexPanel->KeywordEdit);
+  onebook::testing::SendKey(open.window.window(), GDK_KEY_Return);
   EXPECT_TRUE(open.Shows("http://ebook/eggs.html#index-1"));
 
   // The contents panel takes the area back; the index pane hides.

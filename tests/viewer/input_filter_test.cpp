@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/gtk_compat.h"
 #include "tests/viewer/reading_window.h"
 
 namespace onebook::viewer {
@@ -22,7 +23,9 @@ const char* const kListeningPage =
     "window.seen = [];"
     "addEventListener('mousedown', e => seen.push('mousedown' + e.button), true);"
     "addEventListener('dblclick', e => seen.push('dblclick' + e.button), true);"
-    "addEventListener('keydown', e => seen.push('key:' + e.key), true);"
+    // Modifier keys by themselves, which real input sends before the key
+    // they modify, are not written down.
+    "addEventListener('keydown', e => ['Shift','Control','Alt'].includes(e.key) || seen.push('key:' + e.key), true);"
     "addEventListener('contextmenu', e => { seen.push('contextmenu'); e.preventDefault(); }, true);"
     "</script>page</body></html>";
 
@@ -32,7 +35,7 @@ struct FilterCase {
   GtkWidget* search_box = gtk_entry_new();  // stands for any other field of the window; the panel's
 
   explicit FilterCase(const archive::BookImage& book) : open(book), view(open.window.WebBrowser1().widget()) {
-    gtk_box_pack_start(GTK_BOX(open.window.SearchPanelWidget()), search_box, FALSE, FALSE, 0);
+    platform::BoxAppend(open.window.SearchPanelWidget(), search_box, false);
     gtk_widget_show(search_box);
     open.window.ShowInLeftArea(open.window.SearchPanelWidget());
   }
@@ -68,7 +71,7 @@ TEST(InputFilter, SwallowsRightButtonContextMenuAndCtrlKeysAimedAtThePage) {
   FilterCase filter(book);
   ASSERT_TRUE(filter.open.WaitForPage("index.htm"));
   gtk_widget_grab_focus(filter.view);
-  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(filter.view); }));
+  ASSERT_TRUE(PumpUntil([&] { return testing::HoldsFocus(filter.view); }));
 
   SendButton(filter.view, 3);
   SendButton(filter.view, 3, true);
@@ -83,11 +86,11 @@ TEST(InputFilter, SwallowsRightButtonContextMenuAndCtrlKeysAimedAtThePage) {
 
   // Another field keeps its keys, Ctrl combinations included.
   gtk_widget_grab_focus(filter.search_box);
-  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(filter.search_box); }));
+  ASSERT_TRUE(PumpUntil([&] { return testing::HoldsFocus(filter.search_box); }));
   SendKey(filter.open.window.window(), GDK_KEY_x, 0);
   SendKey(filter.open.window.window(), GDK_KEY_y, 0);
   SendKey(filter.open.window.window(), GDK_KEY_a, GDK_CONTROL_MASK);
-  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(filter.search_box)), "xy");
+  EXPECT_EQ(platform::EntryText(filter.search_box), "xy");
   int start = 0, end = 0;
   EXPECT_TRUE(gtk_editable_get_selection_bounds(GTK_EDITABLE(filter.search_box), &start, &end));
   EXPECT_EQ(end - start, 2);
@@ -105,7 +108,7 @@ TEST(InputFilter, WithoutTheOptionThePageSeesEverything) {
   FilterCase filter(book);
   ASSERT_TRUE(filter.open.WaitForPage("index.htm"));
   gtk_widget_grab_focus(filter.view);
-  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_has_focus(filter.view); }));
+  ASSERT_TRUE(PumpUntil([&] { return testing::HoldsFocus(filter.view); }));
   SendButton(filter.view, 3);
   SendKey(filter.open.window.window(), GDK_KEY_a, GDK_CONTROL_MASK);
   SendButton(filter.view, 1);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "platform/gtk_compat.h"
 #include "platform/user_store.h"
 #include "tests/viewer/reading_window.h"
 
@@ -68,7 +69,7 @@ bool ShowsPictureWidth(TBB1& window, int width) {
 
 void FocusPage(ReadingWindow& open) {
   gtk_widget_grab_focus(open.window.WebBrowser1().widget());
-  PumpUntil([&] { return gtk_widget_has_focus(open.window.WebBrowser1().widget()); });
+  PumpUntil([&] { return testing::HoldsFocus(open.window.WebBrowser1().widget()); });
 }
 
 GtkWindow* ShownFindDialog() { return testing::VisibleWindowTitled("Find"); }
@@ -178,11 +179,11 @@ std::vector<std::pair<std::string, std::string>> Pages() {
 struct Stepper {
   ReadingWindow& open;
   void Back(bool key) {
-    if (key) SendKey(open.window.window(), GDK_KEY_Left, GDK_MOD1_MASK);
+    if (key) SendKey(open.window.window(), GDK_KEY_Left, platform::kAltModifier);
     else SendButton(open.window.WebBrowser1().widget(), kBackMouseButton);
   }
   void Next(bool key) {
-    if (key) SendKey(open.window.window(), GDK_KEY_Right, GDK_MOD1_MASK);
+    if (key) SendKey(open.window.window(), GDK_KEY_Right, platform::kAltModifier);
     else SendButton(open.window.WebBrowser1().widget(), kForwardMouseButton);
   }
 };

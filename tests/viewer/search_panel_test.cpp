@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "platform/gtk_compat.h"
 #include "archive/book_image.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/reading_window.h"
@@ -31,7 +32,7 @@ const std::string kSettings = Settings(kMemoryMode);
 // What a label, a button or an entry says.
 std::string Text(GtkWidget* widget) {
   if (GTK_IS_LABEL(widget)) return gtk_label_get_text(GTK_LABEL(widget));
-  if (GTK_IS_ENTRY(widget)) return gtk_entry_get_text(GTK_ENTRY(widget));
+  if (GTK_IS_ENTRY(widget)) return platform::EntryText(widget);
   const gchar* label = gtk_button_get_label(GTK_BUTTON(widget));
   return label != nullptr ? label : "";
 }
@@ -55,53 +56,12 @@ struct SearchWindow : testing::ReadingWindow {
   // Types the query and presses Enter in the query box.
   void Search(const std::string& query) {
     PumpUntil([&] { return gtk_widget_get_realized(panel().Edit1); });  // only a realized widget takes events
-    gtk_entry_set_text(GTK_ENTRY(panel().Edit1), query.c_str());
+    platform::SetEntryText(panel().Edit1, query.c_str());
     gtk_widget_grab_focus(panel().Edit1);
     testing::SendKey(window.window(), GDK_KEY_Return);
   }
-  // The window as the active one (there is no window manager to make it
-  // so), with `widget` holding the focus.
-  void GiveKeyboardFocus(GtkWidget* widget) {
-    GdkEvent* event = gdk_event_new(GDK_FOCUS_CHANGE);
-    event->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(GTK_WIDGET(window.window()))));
-    event->focus_change.send_event = TRUE;
-    event->focus_change.in = TRUE;
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
-    gtk_main_do_event(event);
-    gdk_event_free(event);
-    gtk_widget_grab_focus(widget);
-  }
-  // A left click on row `row` of the results, as the mouse gives it, once
-  // the list has laid the row out; false when it never does.
-  bool ClickResult(int row) {
-    GtkTreeView* tree = GTK_TREE_VIEW(panel().SearchTree);
-    GdkRectangle area{};
-    auto laid_out = [&] {
-      GtkTreePath* path = gtk_tree_path_new_from_indices(row, -1);
-      gtk_tree_view_get_cell_area(tree, path, gtk_tree_view_get_column(tree, 0), &area);
-      gtk_tree_path_free(path);
-      return area.height > 0;
-    };
-    if (!PumpUntil(laid_out)) return false;
-    // The list measures its rows while idle, after they are added: the
-    // row's place holds once that is done.
-    testing::Settle(0.1);
-    laid_out();
-    GdkWindow* bin = gtk_tree_view_get_bin_window(tree);
-    for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
-      GdkEvent* event = gdk_event_new(type);
-      event->button.window = GDK_WINDOW(g_object_ref(bin));
-      event->button.send_event = TRUE;
-      event->button.time = GDK_CURRENT_TIME;
-      event->button.x = area.x + 4;
-      event->button.y = area.y + area.height / 2.0;
-      event->button.button = 1;
-      gdk_event_set_device(event, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
-      gtk_main_do_event(event);
-      gdk_event_free(event);
-    }
-    return true;
-  }
+  void GiveKeyboardFocus(GtkWidget* widget) { testing::GiveKeyboardFocus(window.window(), widget); }
+  bool ClickResult(int row) { return testing::ClickListRow(panel().SearchTree, row); }
   std::vector<std::string> Captions() {
     std::vector<std::string> captions;
     GtkTreeModel* model = gtk_tree_view_get_model(GTK_TREE_VIEW(panel().SearchTree));
@@ -153,13 +113,11 @@ TEST(SearchPanel, ShowsWithItsCaptionsAndListsMatchingPagesByTitle) {
   EXPECT_EQ(open.panel().ResultTooltip(3), "");
   EXPECT_TRUE(gtk_widget_get_has_tooltip(open.panel().SearchTree));
   // The close button says what it does, in the book's words.
-  gchar* tooltip = gtk_widget_get_tooltip_text(open.panel().SpeedButton10);
-  EXPECT_STREQ(tooltip, "Shut");
-  g_free(tooltip);
-  EXPECT_STREQ(atk_object_get_name(gtk_widget_get_accessible(open.panel().SpeedButton10)), "Shut");
+  EXPECT_EQ(testing::TooltipOf(open.panel().SpeedButton10), "Shut");
+  EXPECT_TRUE(testing::AccessibleNameIs(open.panel().SpeedButton10, "Shut"));
   EXPECT_EQ(Text(open.panel().Edit1), "  NEEDLE\t");
   EXPECT_TRUE(gtk_widget_get_sensitive(open.panel().Button1));
-  EXPECT_FALSE(gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window()))));
+  EXPECT_FALSE(testing::ShowsOwnCursor(open.window.window()));
 
   // Nothing is searched for blanks: results and status stay as they were.
   open.Search("   ");
@@ -186,8 +144,8 @@ TEST(SearchPanel, TheSearchAllPagesButtonSaysWhatItDoesWhenTheToolbarsSearchHasN
     }));
     SearchWindow open(book);
     EXPECT_EQ(Text(open.panel().Button1), "Search all pages");
-    gtk_entry_set_text(GTK_ENTRY(open.panel().Edit1), "needle");
-    gtk_button_clicked(GTK_BUTTON(open.panel().Button1));
+    platform::SetEntryText(open.panel().Edit1, "needle");
+    testing::PressButton(GTK_WIDGET(open.panel().Button1));
     EXPECT_EQ(open.Status(), "1 Pages found");
   }
 }
@@ -233,7 +191,7 @@ TEST(SearchPanel, DamagedEntryEndsTheSearchWithItsMessageAndKeepsTheResultsSoFar
   EXPECT_EQ(open.Status(), "1 Pages found");
   EXPECT_EQ(open.Captions(), (std::vector<std::string>{"Good"}));
   EXPECT_TRUE(gtk_widget_get_sensitive(open.panel().Button1));
-  EXPECT_FALSE(gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window()))));
+  EXPECT_FALSE(testing::ShowsOwnCursor(open.window.window()));
   open.window.WebBrowser1().Navigate("http://ebook/MISSING.HTM");
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 2; }));
   ASSERT_TRUE(open.ClickResult(0));
@@ -278,7 +236,7 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndANewerQueryTakesItsPlace) 
   } during;
   testing::Ticker reader(5, [&] {
     if (open.Status() != "Searching...") return;
-    during.searching_seen = !gtk_widget_get_sensitive(open.panel().Button1) && gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window())));
+    during.searching_seen = !gtk_widget_get_sensitive(open.panel().Button1) && testing::ShowsOwnCursor(open.window.window());
     if (!during.clicked && open.panel().ResultCount() >= 2) {
       during.clicked = open.ClickResult(1);
     } else if (during.clicked && !during.entered_again && open.panel().ResultCount() >= 5) {
@@ -296,7 +254,7 @@ TEST(SearchPanel, TheWindowAnswersDuringALongSearchAndANewerQueryTakesItsPlace) 
   // The first search gave way; the list is the newer query's alone.
   ExpectPageOneResults(open);
   EXPECT_TRUE(gtk_widget_get_sensitive(open.panel().Button1));
-  EXPECT_FALSE(gdk_window_get_cursor(gtk_widget_get_window(GTK_WIDGET(open.window.window()))));
+  EXPECT_FALSE(testing::ShowsOwnCursor(open.window.window()));
   // The result clicked during the search opened.
   EXPECT_TRUE(PumpUntil([&] { return open.window.WebBrowser1().LocationURL() == "http://ebook/P1.HTM"; }));
 }
@@ -308,7 +266,7 @@ TEST(SearchPanel, ResultsFollowTheTypingAndAKeystrokeInterruptsARunningSearch) {
   PumpUntil([&] { return gtk_widget_get_realized(open.panel().Edit1); });
 
   // Typed, no Enter: the results come once typing pauses.
-  gtk_entry_set_text(GTK_ENTRY(open.panel().Edit1), "page 39");
+  platform::SetEntryText(open.panel().Edit1, "page 39");
   EXPECT_TRUE(open.Captions().empty());
   ASSERT_TRUE(PumpUntil([&] { return open.Status() == "11 Pages found"; }));
   EXPECT_EQ(open.Captions().front(), "Page 39");
@@ -318,7 +276,7 @@ TEST(SearchPanel, ResultsFollowTheTypingAndAKeystrokeInterruptsARunningSearch) {
   bool typed = false;
   testing::Ticker reader(5, [&] {
     if (!typed && open.Status() == "Searching..." && open.panel().ResultCount() >= 3) {
-      gtk_entry_set_text(GTK_ENTRY(open.panel().Edit1), "page 1");
+      platform::SetEntryText(open.panel().Edit1, "page 1");
       typed = true;
     }
     return;
@@ -378,18 +336,13 @@ TEST(SearchPanel, TitleHitsComeFirstEachWithTheWordsAroundItsHitUnderIt) {
 
 GtkWindow* ShownFindDialog() { return testing::VisibleWindowTitled("Find"); }
 
-// The find dialog's text field and status line: the first child of that
-// type in its content area.
+// The find dialog's text field and status line: the first of that type
+// in its content area.
 GtkWidget* InDialog(GtkWindow* dialog, GType type) {
-  GtkWidget* found = nullptr;
-  GList* children = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(GTK_DIALOG(dialog))));
-  for (GList* child = children; child != nullptr && found == nullptr; child = child->next)
-    if (G_TYPE_CHECK_INSTANCE_TYPE(child->data, type)) found = GTK_WIDGET(child->data);
-  g_list_free(children);
-  return found;
+  return testing::FirstDescendantOfType(gtk_dialog_get_content_area(GTK_DIALOG(dialog)), type);
 }
 std::string DialogEntryText(GtkWindow* dialog) {
-  return gtk_entry_get_text(GTK_ENTRY(InDialog(dialog, GTK_TYPE_ENTRY)));
+  return platform::EntryText(InDialog(dialog, GTK_TYPE_ENTRY));
 }
 std::string DialogLabelText(GtkWindow* dialog) {
   return gtk_label_get_text(GTK_LABEL(InDialog(dialog, GTK_TYPE_LABEL)));
@@ -430,7 +383,7 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
 
   // "Search this page" goes on with the search: its find dialog holds the
   // query and counts the hits; closing it leaves them marked.
-  gtk_button_clicked(GTK_BUTTON(open.panel().Button2));
+  testing::PressButton(GTK_WIDGET(open.panel().Button2));
   GtkWindow* find = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
   EXPECT_EQ(DialogEntryText(find), "needle");
@@ -450,7 +403,7 @@ TEST_P(SearchHits, AnOpenedResultMarksItsHitsUntilAnotherPageOpensOrThePanelClos
   ASSERT_TRUE(open.ClickResult(0));
   ASSERT_TRUE(open.WaitForPage("LONG.HTM"));
   ASSERT_TRUE(PumpUntil([&] { return open.MarkedPixels() > 0; }));
-  gtk_button_clicked(GTK_BUTTON(open.panel().SpeedButton10));
+  testing::PressButton(GTK_WIDGET(open.panel().SpeedButton10));
   EXPECT_FALSE(gtk_widget_get_visible(open.panel().Widget()));
   EXPECT_TRUE(PumpUntil([&] { return open.MarkedPixels() == 0; }));
 }
@@ -461,7 +414,7 @@ TEST(SearchPanel, SearchThisPageOpensTheFindDialog) {
   auto book = PagesBook();
   SearchWindow open(book);
   ASSERT_TRUE(PumpUntil([&] { return open.completed.size() == 1; }));
-  gtk_button_clicked(GTK_BUTTON(open.panel().Button2));
+  testing::PressButton(GTK_WIDGET(open.panel().Button2));
   GtkWindow* find = nullptr;
   ASSERT_TRUE(PumpUntil([&] { return (find = ShownFindDialog()) != nullptr; }));
   gtk_widget_hide(GTK_WIDGET(find));
@@ -491,7 +444,7 @@ TEST(SearchPanelTiming, FromTheTypingPauseToTheResultsListed) {
       typed += c;
       listed_at = 0;
       const gint64 typed_at = g_get_monotonic_time();
-      gtk_entry_set_text(GTK_ENTRY(open.panel().Edit1), typed.c_str());
+      platform::SetEntryText(open.panel().Edit1, typed.c_str());
       ASSERT_TRUE(PumpUntil([&] { return listed_at != 0; }, 60));
       const double after_pause_ms =
           static_cast<double>(listed_at - typed_at) / 1000.0 - search::SearchPanel::kTypingPauseMs;

@@ -19,6 +19,7 @@ namespace {
 
 using testing::CountPixels;
 using testing::MessageBoxAnswerer;
+using testing::PressButton;
 using testing::PumpUntil;
 using testing::WidgetPixels;
 using testing::SolidBitmap;
@@ -26,16 +27,7 @@ using testing::SolidBitmap;
 int Width(GtkWidget* widget) { return gtk_widget_get_allocated_width(widget); }
 int Height(GtkWidget* widget) { return gtk_widget_get_allocated_height(widget); }
 bool Visible(GtkWidget* widget) { return gtk_widget_get_visible(widget); }
-std::string Tooltip(const ToolbarButton& button) {
-  gchar* text = gtk_widget_get_tooltip_text(button.widget());
-  std::string tooltip = text != nullptr ? text : "";
-  g_free(text);
-  return tooltip;
-}
-std::string AccessibleName(GtkWidget* widget) {
-  const char* name = atk_object_get_name(gtk_widget_get_accessible(widget));
-  return name != nullptr ? name : "";
-}
+std::string Tooltip(const ToolbarButton& button) { return testing::TooltipOf(button.widget()); }
 
 // An option string: every position "0" except a sizeable, centred window
 // with all its buttons (29-33), then the positions given.
@@ -64,9 +56,13 @@ struct ShownWindow {
   }
   // Left edge relative to the toolbar panel.
   int Left(GtkWidget* widget) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+    double x = 0, y = 0;
+#else
     int x = 0, y = 0;
+#endif
     gtk_widget_translate_coordinates(widget, window.toolbar_panel(), 0, 0, &x, &y);
-    return x;
+    return static_cast<int>(x);
   }
   std::vector<ToolbarButton*> Buttons() {
     auto& w = window;
@@ -134,36 +130,39 @@ TEST(Toolbar, CaptionsColoursAndPicturesComeFromTheSettings) {
 
   // The panel shows its colour where no button stands.
   GtkWidget* panel = shown.window.toolbar_panel();
-  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, Width(panel), Height(panel));
-  cairo_t* cr = cairo_create(surface);
-  gtk_widget_draw(panel, cr);
-  cairo_destroy(cr);
-  cairo_surface_flush(surface);
-  const unsigned char* pixel = cairo_image_surface_get_data(surface) +
-                               (cairo_image_surface_get_height(surface) - 1) * cairo_image_surface_get_stride(surface) +
-                               200 * 4;
-  EXPECT_EQ((std::vector<int>{pixel[2], pixel[1], pixel[0]}), (std::vector<int>{255, 0, 0}));
-  cairo_surface_destroy(surface);
+  std::vector<int> seen;
+  auto bottom_row_shows_red = [&] {
+    testing::Pixels pixels = WidgetPixels(panel);
+    if (!pixels) return false;
+    GdkPixbuf* picture = pixels.get();
+    const guint8* pixel = gdk_pixbuf_get_pixels(picture) +
+                          static_cast<ptrdiff_t>(gdk_pixbuf_get_height(picture) - 1) * gdk_pixbuf_get_rowstride(picture) +
+                          200 * gdk_pixbuf_get_n_channels(picture);
+    seen = {pixel[0], pixel[1], pixel[2]};
+    return seen == std::vector<int>{255, 0, 0};
+  };
+  EXPECT_TRUE(PumpUntil(bottom_row_shows_red, 5)) << seen[0] << "," << seen[1] << "," << seen[2];
 }
 
 TEST(Toolbar, EveryButtonSaysWhatItDoesAlsoWithoutACaption) {
-  auto explained = [](ToolbarButton& button) {
-    return std::make_pair(Tooltip(button), AccessibleName(button.widget()));
+  // The tooltip, and whether the name read out is `name`.
+  auto explained = [](ToolbarButton& button, const std::string& name) {
+    return std::make_pair(Tooltip(button), testing::AccessibleNameIs(button.widget(), name));
   };
   // Captions only for Next and Exit; Back and Next step through the contents.
   ShownWindow contents(BookWith(Options({{1, '1'}, {2, '1'}, {9, '1'}, {20, '1'}}), "[cTool]\r\nBL2=Weiter\r\nBL9=Ende\r\n"));
   auto buttons = contents.Buttons();
-  EXPECT_EQ(explained(*buttons[0]), std::make_pair(std::string("Previous page of the contents (Alt+Left)"),
-                                                   std::string("Previous page of the contents")));
+  EXPECT_EQ(explained(*buttons[0], "Previous page of the contents"),
+            std::make_pair(std::string("Previous page of the contents (Alt+Left)"), true));
   // The book's own caption wins.
-  EXPECT_EQ(explained(*buttons[1]), std::make_pair(std::string("Weiter (Alt+Right)"), std::string("Weiter")));
-  EXPECT_EQ(explained(*buttons[8]), std::make_pair(std::string("Ende"), std::string("Ende")));
+  EXPECT_EQ(explained(*buttons[1], "Weiter"), std::make_pair(std::string("Weiter (Alt+Right)"), true));
+  EXPECT_EQ(explained(*buttons[8], "Ende"), std::make_pair(std::string("Ende"), true));
   // Buttons not shown are explained all the same.
   for (ToolbarButton* button : buttons) {
     EXPECT_FALSE(Tooltip(*button).empty());
-    EXPECT_FALSE(AccessibleName(button->widget()).empty());
+    EXPECT_TRUE(testing::HasAccessibleName(button->widget()));
   }
-  EXPECT_EQ(AccessibleName(contents.window.TocPanel.SpeedButton11), "Close");
+  EXPECT_TRUE(testing::AccessibleNameIs(contents.window.TocPanel.SpeedButton11, "Close"));
   // The search panel's button takes the Search button's caption; here there
   // is none, and it says what it does in its own words.
   EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(contents.window.SearchPanel.Button1)), "Search all pages");
@@ -227,7 +226,7 @@ TEST(Toolbar, TheLogoIsLoadedStretchedHiddenOrBuiltIn) {
   EXPECT_TRUE(stretched.window.Image1.stretch());
   ShownWindow empty(BookWith(Options({{16, '1'}}), ""));
   EXPECT_FALSE(empty.window.Image1.picture());
-  EXPECT_EQ(Width(empty.window.Image1.widget()), 1);  // GTK's least: nothing shows
+  EXPECT_LE(Width(empty.window.Image1.widget()), 1);  // GTK 3 gives one pixel at least, GTK 4 none: nothing shows
   ShownWindow hidden(BookWith(Options({{16, '2'}}), ""));
   EXPECT_FALSE(hidden.window.Image1.get_visible());
   ShownWindow built_in(BookWith(Options({{16, '0'}}), ""));
@@ -249,11 +248,15 @@ TEST(Toolbar, ClickingTheLogoOpensTheLogoAddress) {
   std::vector<std::string> opened;
   platform::SetShellLauncher([&](const std::string& uri) { opened.push_back(uri); });
   auto click = [](const ToolbarLogo& logo) {
+#if GTK_CHECK_VERSION(4, 0, 0)
+    testing::ClickAt(logo.widget(), 2, 2);
+#else
     GdkEvent* event = gdk_event_new(GDK_BUTTON_RELEASE);
     event->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(logo.widget())));
     event->button.button = 1;
     gtk_widget_event(logo.widget(), event);
     gdk_event_free(event);
+#endif
   };
   {
     ShownWindow shown(BookWith(Options({}), "[cTool]\r\nlogoURL=https://example.org/book\r\n"));
@@ -271,35 +274,53 @@ TEST(Toolbar, ClickingTheLogoOpensTheLogoAddress) {
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/book", "file:///tmp/some%20book.htm"}));
 }
 
+// Motif's decoration bits, as the window manager reads them.
+enum MotifDecoration : unsigned long {
+  kBorder = 1 << 1,
+  kResizeEdges = 1 << 2,
+  kTitle = 1 << 3,
+  kMenu = 1 << 4,
+  kMinimise = 1 << 5,
+  kMaximise = 1 << 6,
+};
+
+// The window's type as the window manager reads it; a window without one
+// is a normal window.
+std::string WindowType(GtkWindow* window) {
+  std::vector<unsigned long> types = testing::XPropertyOf(window, "_NET_WM_WINDOW_TYPE", "ATOM");
+  return types.empty() ? "_NET_WM_WINDOW_TYPE_NORMAL" : testing::AtomName(types[0]);
+}
+
 TEST(WindowFrame, BorderSizeAndButtonsReachTheWindowManagerHints) {
   struct Case {
     std::map<size_t, char> positions;
     bool resizable;
     bool decorated;
-    GdkWindowTypeHint hint;
-    int decorations;
+    std::string type;
+    unsigned long decorations;
   } cases[] = {
-      {{{29, '2'}}, true, true, GDK_WINDOW_TYPE_HINT_NORMAL,
-       GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_RESIZEH | GDK_DECOR_MENU | GDK_DECOR_MINIMIZE | GDK_DECOR_MAXIMIZE},
-      {{{29, '1'}, {31, '0'}}, false, true, GDK_WINDOW_TYPE_HINT_NORMAL,
-       GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU | GDK_DECOR_MAXIMIZE},
-      {{{29, '2'}, {33, '0'}}, true, true, GDK_WINDOW_TYPE_HINT_NORMAL,
-       GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_RESIZEH},
-      {{{29, '0'}}, false, false, GDK_WINDOW_TYPE_HINT_NORMAL, 0},
-      {{{29, '3'}}, false, true, GDK_WINDOW_TYPE_HINT_UTILITY, GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_MENU},
-      {{{29, '4'}}, true, true, GDK_WINDOW_TYPE_HINT_UTILITY,
-       GDK_DECOR_BORDER | GDK_DECOR_TITLE | GDK_DECOR_RESIZEH | GDK_DECOR_MENU},
+      {{{29, '2'}}, true, true, "_NET_WM_WINDOW_TYPE_NORMAL",
+       kBorder | kTitle | kResizeEdges | kMenu | kMinimise | kMaximise},
+      {{{29, '1'}, {31, '0'}}, false, true, "_NET_WM_WINDOW_TYPE_NORMAL", kBorder | kTitle | kMenu | kMaximise},
+      {{{29, '2'}, {33, '0'}}, true, true, "_NET_WM_WINDOW_TYPE_NORMAL", kBorder | kTitle | kResizeEdges},
+      {{{29, '0'}}, false, false, "_NET_WM_WINDOW_TYPE_NORMAL", 0},
+      {{{29, '3'}}, false, true, "_NET_WM_WINDOW_TYPE_UTILITY", kBorder | kTitle | kMenu},
+      {{{29, '4'}}, true, true, "_NET_WM_WINDOW_TYPE_UTILITY", kBorder | kTitle | kResizeEdges | kMenu},
   };
   for (const Case& c : cases) {
     ShownWindow shown(BookWith(Options(c.positions), "[cEve]\r\nwidth=700\r\nheight=0x1F4\r\n"));
     TBB1& window = shown.window;
     EXPECT_EQ(gtk_window_get_resizable(window.window()) != FALSE, c.resizable);
     EXPECT_EQ(gtk_window_get_decorated(window.window()) != FALSE, c.decorated);
-    EXPECT_EQ(gtk_window_get_type_hint(window.window()), c.hint);
-    GdkWMDecoration decorations{};
-    ASSERT_TRUE(gdk_window_get_decorations(gtk_widget_get_window(GTK_WIDGET(window.window())), &decorations) ||
-                !c.decorated);
-    EXPECT_EQ(decorations, c.decorations);
+    // What the window manager is told: Motif's hints (flags, functions,
+    // decorations, ...), the decorations valid when flag 2 is set.
+    std::vector<unsigned long> motif;
+    auto told = [&] {
+      motif = testing::XPropertyOf(window.window(), "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
+      return WindowType(window.window()) == c.type && motif.size() >= 3 && (motif[0] & 2) != 0;
+    };
+    ASSERT_TRUE(PumpUntil(told, 2) || !c.decorated) << WindowType(window.window());
+    EXPECT_EQ(motif.size() >= 3 && (motif[0] & 2) ? motif[2] : 0, c.decorations);
     ASSERT_TRUE(PumpUntil([&] { return Width(GTK_WIDGET(window.window())) == 700; }));
     EXPECT_EQ(Height(GTK_WIDGET(window.window())), 500);
   }
@@ -317,13 +338,12 @@ TEST(SplashWindow, ShowsItsPictureCentredAboveAndClosesAfterItsTime) {
   splash->RepaintNow();
   EXPECT_TRUE(splash->get_visible());
   EXPECT_FALSE(gtk_window_get_decorated(splash->window()));
-  EXPECT_EQ(gtk_window_get_type_hint(splash->window()), GDK_WINDOW_TYPE_HINT_SPLASHSCREEN);
+  EXPECT_TRUE(PumpUntil([&] { return WindowType(splash->window()) == "_NET_WM_WINDOW_TYPE_SPLASH"; }, 2));
   ASSERT_TRUE(PumpUntil([&] { return Width(GTK_WIDGET(splash->window())) == 50; }));
   EXPECT_EQ(Height(GTK_WIDGET(splash->window())), 30);
-  int x = 0, y = 0;
-  gtk_window_get_position(splash->window(), &x, &y);
-  EXPECT_EQ(x, (1280 - 50) / 2);
-  EXPECT_EQ(y, (1024 - 30) / 2);
+  testing::ScreenPlace place;
+  EXPECT_TRUE(PumpUntil([&] { return (place = testing::PlaceOnScreen(splash->window())).x == (1280 - 50) / 2; }, 2));
+  EXPECT_EQ(place.y, (1024 - 30) / 2);
   ASSERT_TRUE(PumpUntil([&] { return splash->closed(); }, 5));
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
   EXPECT_FALSE(splash->get_visible());
@@ -385,12 +405,19 @@ TEST(SplashWindow, AClickOrEscapeClosesItEarly) {
     ASSERT_TRUE(splash);
     GtkWidget* window = GTK_WIDGET(splash->window());
     ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(window); }));
+#if GTK_CHECK_VERSION(4, 0, 0)
+    if (type == GDK_KEY_PRESS)
+      testing::SendKey(GTK_WINDOW(window), GDK_KEY_Escape);
+    else
+      testing::ClickAt(window, 10, 10);
+#else
     GdkEvent* event = gdk_event_new(type);
     event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window)));
     if (type == GDK_KEY_PRESS) event->key.keyval = GDK_KEY_Escape;
     else event->button.button = 1;
     gtk_widget_event(window, event);
     gdk_event_free(event);
+#endif
     EXPECT_TRUE(PumpUntil([&] { return splash->closed(); }, 2));
     EXPECT_FALSE(splash->get_visible());
   }
@@ -422,12 +449,12 @@ TEST(AboutBox, ShowsTheBooksInformationModallyWithItsTexts) {
       if (std::exchange(looked, true)) return;
       GtkWindow* shown_box = GTK_WINDOW(box.Widget());
       seen = {bool(gtk_widget_get_visible(box.Widget())), bool(gtk_window_get_modal(shown_box)),
-              bool(gtk_widget_has_focus(box.Button1)), bool(gtk_widget_get_sensitive(box.Label1)),
+              bool(testing::HoldsFocus(box.Button1)), bool(gtk_widget_get_sensitive(box.Label1)),
               gtk_window_get_title(shown_box), gtk_button_get_label(GTK_BUTTON(box.Button1)), box.MemoText(),
               gtk_window_get_transient_for(shown_box)};
-      gtk_button_clicked(GTK_BUTTON(box.Button1));
+      PressButton(GTK_WIDGET(box.Button1));
     });
-    gtk_button_clicked(GTK_BUTTON(shown.window.SpeedButton8.widget()));  // returns when the box is closed
+    PressButton(GTK_WIDGET(shown.window.SpeedButton8.widget()));  // returns when the box is closed
     EXPECT_TRUE(seen.visible);
     EXPECT_TRUE(seen.modal);
     EXPECT_TRUE(seen.focused);

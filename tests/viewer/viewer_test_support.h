@@ -1,10 +1,17 @@
 // Driving the real viewer window in tests: pumping GTK's main loop until
 // something happens, running script in the page, answering message boxes.
+// Built for GTK 3 and for GTK 4. Input on GTK 3 is made as GDK events and
+// handed to GTK; GTK 4 takes no made events, and there it goes through
+// the X server (XTest), as a reader's would.
 #pragma once
 
 #include <gtk/gtk.h>
 #include <sys/types.h>
+#if GTK_CHECK_VERSION(4, 0, 0)
+#include <webkit/webkit.h>
+#else
 #include <webkit2/webkit2.h>
+#endif
 
 #include <chrono>
 #include <functional>
@@ -63,6 +70,41 @@ void SendKey(GtkWindow* window, guint keyval, guint modifiers = 0);
 void SendButton(GtkWidget* widget, guint button, bool twice = false);
 // One step of the mouse wheel over `widget`, with `modifiers` held.
 void SendScroll(GtkWidget* widget, GdkScrollDirection direction, guint modifiers);
+
+// Clicks `button` as the reader's click does: its "clicked" handlers run.
+void PressButton(GtkWidget* button);
+// A left click on row `row` of `list` (a tree view), as the mouse gives it,
+// once the list has laid the row out; false when it never does.
+bool ClickListRow(GtkWidget* list, int row);
+// `window` made the active window (no window manager runs to make it so),
+// with `widget` holding the focus.
+void GiveKeyboardFocus(GtkWindow* window, GtkWidget* widget);
+// Whether the keyboard's input goes to `widget`, or to a part of it (GTK
+// 4's entry hands the focus to the text inside it).
+bool HoldsFocus(GtkWidget* widget);
+// Whether the pointer over `window` shows a cursor set for the window, as
+// the busy one is.
+bool ShowsOwnCursor(GtkWindow* window);
+// The tooltip's text of `widget`; empty when it has none.
+std::string TooltipOf(GtkWidget* widget);
+// Whether a screen reader reads out `name` for `widget`; whether it reads
+// out a name at all.
+bool AccessibleNameIs(GtkWidget* widget, const std::string& name);
+bool HasAccessibleName(GtkWidget* widget);
+// The first widget of `type` inside `root`, depth first; null when none.
+GtkWidget* FirstDescendantOfType(GtkWidget* root, GType type);
+
+// Where `window` stands on the screen and how large it is, as the X server
+// has it.
+struct ScreenPlace {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+ScreenPlace PlaceOnScreen(GtkWindow* window);
+// Property `name` of `window`'s X window as 32-bit items of the type the
+// atom `type` names ("ATOM", "CARDINAL", "_MOTIF_WM_HINTS"); empty when
+// it has none. AtomName gives an item's name where the items are atoms.
+std::vector<unsigned long> XPropertyOf(GtkWindow* window, const char* name, const char* type);
+std::string AtomName(unsigned long atom);
 
 // Points an environment variable at a value for the holder's lifetime.
 class EnvironmentOverride {
