@@ -84,6 +84,8 @@ PROCESS_ROWS = [
      "500 MB", "viewer_start/viewer_large_book", "viewer_start/viewer", "overhead", None),
     ("Viewer process memory (PSS), 500 MB book open vs tiny book (note 3)",
      "500 MB", "viewer_memory/large", "viewer_memory/tiny", "extra_MB", 50.0),
+    ("GTK 4 viewer process memory (PSS), 500 MB book open vs tiny book, GTK 3 hidden",
+     "500 MB", "viewer_memory_gtk4/large", "viewer_memory_gtk4/tiny", "extra_MB", 50.0),
 ]
 
 TO_NS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}

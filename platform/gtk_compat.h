@@ -181,11 +181,12 @@ inline std::optional<X11WindowFrame> X11FrameOf(GtkWindow* window) {
 // its default size but no less than what it holds needs; the place is
 // taken once the server has mapped it (the frame waits for that). The
 // window is centred on its monitor, or over its parent where `over_parent`
-// is set and it has one.
+// is set and it has one; a window manager places a window over its parent
+// itself, and is left to.
 inline void CentreWhenMapped(GtkWidget* widget, gpointer over_parent) {
   GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(widget));
   std::optional<X11WindowFrame> frame = X11WindowFrame::For(surface);
-  if (!frame) return;
+  if (!frame || (over_parent != nullptr && frame->WindowManagerRuns())) return;
   GdkRectangle area{};
   GtkWindow* parent = over_parent != nullptr ? gtk_window_get_transient_for(GTK_WINDOW(widget)) : nullptr;
   std::optional<X11WindowFrame> parent_frame =

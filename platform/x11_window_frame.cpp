@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string_view>
 
 namespace onebook::platform {
 
@@ -153,9 +154,38 @@ std::optional<GdkRectangle> X11WindowFrame::Area() const {
   return GdkRectangle{x, y, static_cast<int>(width), static_cast<int>(height)};
 }
 
+void X11WindowFrame::Raise() const {
+  XRaiseWindow(XDisplayOf(surface_.get()), gdk_x11_surface_get_xid(surface_.get()));
+  XFlush(XDisplayOf(surface_.get()));
+}
+
+bool X11WindowFrame::WindowManagerRuns() const {
+  GdkX11Screen* screen = gdk_x11_display_get_screen(gdk_surface_get_display(surface_.get()));
+  return std::string_view(gdk_x11_screen_get_window_manager_name(screen)) != "unknown";
+}
+
 void X11WindowFrame::SetKeepAbove(bool above) const {
   if (IsMappedOnServer(surface_.get())) SetKeepAboveNow(surface_.get(), above);
   else PendingOf(surface_.get()).above = above;
+}
+
+X11StackingWatch::X11StackingWatch(const X11WindowFrame& above, GdkSurface* below)
+    : above_(above),
+      below_(GObjectHandle<GdkSurface>::Share(below)),
+      display_(GObjectHandle<GdkDisplay>::Share(gdk_surface_get_display(below))) {
+  handler_ = g_signal_connect(display_.get(), "xevent", G_CALLBACK(OnXEvent), this);
+}
+
+X11StackingWatch::~X11StackingWatch() { g_signal_handler_disconnect(display_.get(), handler_); }
+
+gboolean X11StackingWatch::OnXEvent(GdkDisplay*, gpointer xevent, gpointer self) {
+  const auto* event = static_cast<const XEvent*>(xevent);
+  auto* watch = static_cast<X11StackingWatch*>(self);
+  const Window below = gdk_x11_surface_get_xid(watch->below_.get());
+  if ((event->type == MapNotify && event->xmap.window == below) ||
+      (event->type == ConfigureNotify && event->xconfigure.window == below))
+    watch->above_.Raise();
+  return FALSE;  // GDK handles the event as usual
 }
 
 }  // namespace onebook::platform

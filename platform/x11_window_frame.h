@@ -71,12 +71,35 @@ class X11WindowFrame {
   void Move(ScreenPoint where) const;
   // The window's place and size on the screen, as the X server has it now.
   std::optional<GdkRectangle> Area() const;
+  // Puts the window above its siblings, without taking the focus.
+  void Raise() const;
+  // Whether a window manager runs on the window's screen.
+  bool WindowManagerRuns() const;
   void SetKeepAbove(bool above) const;
 
  private:
   explicit X11WindowFrame(GdkSurface* surface) : surface_(GObjectHandle<GdkSurface>::Share(surface)) {}
 
   GObjectHandle<GdkSurface> surface_;
+};
+
+// Keeps one window above another where no window manager does: each time
+// the X server reports `below` mapped or restacked, `above` is raised
+// again. It watches while it lives. Both are X11 windows.
+class X11StackingWatch {
+ public:
+  X11StackingWatch(const X11WindowFrame& above, GdkSurface* below);
+  ~X11StackingWatch();
+  X11StackingWatch(const X11StackingWatch&) = delete;
+  X11StackingWatch& operator=(const X11StackingWatch&) = delete;
+
+ private:
+  static gboolean OnXEvent(GdkDisplay* display, gpointer xevent, gpointer self);
+
+  X11WindowFrame above_;
+  GObjectHandle<GdkSurface> below_;
+  GObjectHandle<GdkDisplay> display_;
+  gulong handler_ = 0;
 };
 
 }  // namespace onebook::platform

@@ -71,6 +71,9 @@ TSplashScreen::~TSplashScreen() {
   timer_.reset();
   mapped_watch_.reset();
   shown_watch_.reset();
+#if GTK_CHECK_VERSION(4, 0, 0)
+  stacking_watch_.reset();
+#endif
   click_.reset();
   key_.reset();
   platform::DestroyWindow(GTK_WIDGET(window_));
@@ -172,7 +175,12 @@ void TSplashScreen::RepaintNow() {
 void TSplashScreen::Raise() {
   if (closed_) return;
 #if GTK_CHECK_VERSION(4, 0, 0)
-  gtk_window_present(window_);
+  // Raised without taking the focus where the X11 frame can; elsewhere
+  // presenting it is what GTK 4 offers.
+  if (std::optional<platform::X11WindowFrame> frame = platform::X11FrameOf(window_))
+    frame->Raise();
+  else
+    gtk_window_present(window_);
 #else
   if (GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window_))) gdk_window_raise(own);
 #endif
@@ -180,11 +188,7 @@ void TSplashScreen::Raise() {
 
 void TSplashScreen::OnMainWindowMap(GtkWidget*, gpointer self) { static_cast<TSplashScreen*>(self)->Raise(); }
 
-#if GTK_CHECK_VERSION(4, 0, 0)
-void TSplashScreen::OnMainSurfaceMapped(GdkSurface* surface, GParamSpec*, gpointer self) {
-  if (gdk_surface_get_mapped(surface)) static_cast<TSplashScreen*>(self)->Raise();
-}
-#else
+#if !GTK_CHECK_VERSION(4, 0, 0)
 gboolean TSplashScreen::OnMainWindowMapEvent(GtkWidget*, GdkEvent*, gpointer self) {
   static_cast<TSplashScreen*>(self)->Raise();
   return FALSE;
@@ -200,11 +204,12 @@ void TSplashScreen::StayAbove(GtkWindow* window) {
   // stacked the window meanwhile.
   shown_watch_ = platform::Connect(window, "map", G_CALLBACK(OnMainWindowMap), this, true);
 #if GTK_CHECK_VERSION(4, 0, 0)
-  // GTK 4 has no mapping event; the window's surface says when the display
-  // has mapped it.
-  gtk_widget_realize(GTK_WIDGET(window));
-  mapped_watch_ = platform::Connect(gtk_native_get_surface(GTK_NATIVE(window)), "notify::mapped",
-                                    G_CALLBACK(OnMainSurfaceMapped), this);
+  // GTK 4 has no mapping event, and counts a window as mapped once it has
+  // asked for it: on X11 the server's own reports are watched.
+  stacking_watch_.reset();
+  std::optional<platform::X11WindowFrame> own = platform::X11FrameOf(window_);
+  std::optional<platform::X11WindowFrame> main = platform::X11FrameOf(window);
+  if (own && main) stacking_watch_.emplace(*own, gtk_native_get_surface(GTK_NATIVE(window)));
 #else
   mapped_watch_ = platform::Connect(window, "map-event", G_CALLBACK(OnMainWindowMapEvent), this);
 #endif
@@ -216,6 +221,9 @@ void TSplashScreen::Timer1Timer() {
   timer_.reset();
   mapped_watch_.reset();
   shown_watch_.reset();
+#if GTK_CHECK_VERSION(4, 0, 0)
+  stacking_watch_.reset();
+#endif
   gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);
 }
 

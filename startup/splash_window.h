@@ -11,6 +11,11 @@
 
 #include "archive/book_image.h"
 #include "platform/gobject_handle.h"
+#if GTK_CHECK_VERSION(4, 0, 0)
+#include <optional>
+
+#include "platform/x11_window_frame.h"
+#endif
 #include "settings/bitmap_check.h"
 #include "viewer/windows_bitmap.h"
 
@@ -68,7 +73,6 @@ class TSplashScreen {
   static gboolean OnKeyPress(GtkWidget* window, GdkEventKey* key, gpointer self);
   static gboolean OnMainWindowMapEvent(GtkWidget* window, GdkEvent* event, gpointer self);
 #else
-  static void OnMainSurfaceMapped(GdkSurface* surface, GParamSpec* property, gpointer self);
   static void OnPressed(GtkGestureClick* press, int presses, double x, double y, gpointer self);
   static gboolean OnKeyPressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
                                gpointer self);
@@ -81,6 +85,10 @@ class TSplashScreen {
   // StayAbove's watches of the main window's showing and of its mapping.
   platform::SignalConnection shown_watch_;
   platform::SignalConnection mapped_watch_;
+#if GTK_CHECK_VERSION(4, 0, 0)
+  // On X11, GTK 4 reports no mapping of its own: the server's is watched.
+  std::optional<platform::X11StackingWatch> stacking_watch_;
+#endif
   int64_t interval_ = 0;
   bool closed_ = false;
 };

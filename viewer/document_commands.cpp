@@ -20,6 +20,7 @@ void BrowserControl::ShowFindDialog() {
     gtk_window_set_title(GTK_WINDOW(find_dialog_), "Find");
     platform::UseScreenVisual(find_dialog_);
     if (GtkWindow* toplevel = platform::ToplevelOf(widget())) gtk_window_set_transient_for(GTK_WINDOW(find_dialog_), toplevel);
+    platform::CentreOnParent(GTK_WINDOW(find_dialog_));
     find_entry_ = gtk_entry_new();
     find_status_ = gtk_label_new("");
     GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(find_dialog_));

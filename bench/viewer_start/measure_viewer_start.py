@@ -38,6 +38,7 @@ end, whatever happens.
 """
 import argparse
 import datetime
+import itertools
 import json
 import os
 import platform
@@ -433,14 +434,18 @@ def measure_memory(args, env, work, onebook):
     large = prepare_memory_book(work, onebook, "large", args.large_mb)
     try:
         rows = []
-        for name, book in (("tiny", tiny), ("large", large)):
-            readings = [settled_memory([book], env) for _ in range(args.memory_runs)]
-            row = {"name": f"viewer_memory/{name}", "kind": "memory", "book": name, "runs": len(readings),
+        # The GTK 4 window's too, where asked: GTK 3's libraries hidden.
+        windows = [("viewer_memory", [])]
+        if args.gtk4:
+            windows.append(("viewer_memory_gtk4", gtk3_hider(work)))
+        for (prefix, hide), (name, book) in itertools.product(windows, (("tiny", tiny), ("large", large))):
+            readings = [settled_memory(hide + [book], env) for _ in range(args.memory_runs)]
+            row = {"name": f"{prefix}/{name}", "kind": "memory", "book": name, "runs": len(readings),
                    "book_MB": os.path.getsize(book) / (1 << 20)}
             for key in ("ui_pss_kB", "ui_rss_kB", "all_pss_kB", "processes"):
                 row[key] = statistics.median(reading[key] for reading in readings)
             rows.append(row)
-            log(f"memory, {name} book: UI PSS {row['ui_pss_kB'] / 1024:.1f} MB")
+            log(f"{prefix}, {name} book: UI PSS {row['ui_pss_kB'] / 1024:.1f} MB")
         # What opening a large book costs in time, beside the sample's start.
         quit_env = dict(env, ONEBOOK_QUIT_AFTER_FIRST_PAGE="1")
         timed_run([large], quit_env, args.timeout)
