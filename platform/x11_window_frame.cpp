@@ -123,15 +123,14 @@ void X11WindowFrame::SetKind(X11WindowKind kind) const {
 }
 
 void X11WindowFrame::SetMotifHints(unsigned long decorations, unsigned long functions) const {
-  // The property's layout: flags, functions, decorations, input mode,
-  // status, as five 32-bit items (longs to Xlib).
-  constexpr unsigned long kHasFunctions = 1ul << 0;
-  constexpr unsigned long kHasDecorations = 1ul << 1;
-  const unsigned long hints[5] = {kHasFunctions | kHasDecorations, functions, decorations, 0, 0};
+  unsigned long hints[kMotifHintItems] = {};
+  hints[kMotifFlags] = kMotifHasFunctions | kMotifHasDecorations;
+  hints[kMotifFunctions] = functions;
+  hints[kMotifDecorations] = decorations;
   GdkSurface* surface = surface_.get();
   const Atom motif = AtomOf(surface, "_MOTIF_WM_HINTS");
   XChangeProperty(XDisplayOf(surface), gdk_x11_surface_get_xid(surface), motif, motif, 32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(hints), 5);
+                  reinterpret_cast<const unsigned char*>(hints), kMotifHintItems);
   XFlush(XDisplayOf(surface));
 }
 

@@ -17,27 +17,9 @@
 #include <optional>
 
 #include "platform/gobject_handle.h"
+#include "platform/motif_hints.h"
 
 namespace onebook::platform {
-
-// The title bar's parts and what the reader may do with the window, in the
-// bits of the window manager's Motif hints, which GTK 4 says nothing of
-// beyond "decorated or not".
-enum MotifDecoration : unsigned long {
-  kDecorBorder = 1ul << 1,
-  kDecorResizeHandle = 1ul << 2,
-  kDecorTitle = 1ul << 3,
-  kDecorMenu = 1ul << 4,
-  kDecorMinimise = 1ul << 5,
-  kDecorMaximise = 1ul << 6,
-};
-enum MotifFunction : unsigned long {
-  kFunctionResize = 1ul << 1,
-  kFunctionMove = 1ul << 2,
-  kFunctionMinimise = 1ul << 3,
-  kFunctionMaximise = 1ul << 4,
-  kFunctionClose = 1ul << 5,
-};
 
 // The window types of the window manager's conventions the viewer uses.
 enum class X11WindowKind { kNormal, kUtility, kDialog, kSplash };

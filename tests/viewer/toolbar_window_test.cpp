@@ -7,6 +7,7 @@
 
 #include "about/about_window.h"
 #include "platform/desktop_open.h"
+#include "platform/motif_hints.h"
 #include "archive/book_image.h"
 #include "startup/splash_window.h"
 #include "tests/bitmap_fixture.h"
@@ -130,7 +131,7 @@ TEST(Toolbar, CaptionsColoursAndPicturesComeFromTheSettings) {
 
   // The panel shows its colour where no button stands.
   GtkWidget* panel = shown.window.toolbar_panel();
-  std::vector<int> seen;
+  std::vector<int> seen = {-1, -1, -1};  // no picture read
   auto bottom_row_shows_red = [&] {
     testing::Pixels pixels = WidgetPixels(panel);
     if (!pixels) return false;
@@ -274,16 +275,6 @@ TEST(Toolbar, ClickingTheLogoOpensTheLogoAddress) {
   EXPECT_EQ(opened, (std::vector<std::string>{"https://example.org/book", "file:///tmp/some%20book.htm"}));
 }
 
-// Motif's decoration bits, as the window manager reads them.
-enum MotifDecoration : unsigned long {
-  kBorder = 1 << 1,
-  kResizeEdges = 1 << 2,
-  kTitle = 1 << 3,
-  kMenu = 1 << 4,
-  kMinimise = 1 << 5,
-  kMaximise = 1 << 6,
-};
-
 // The window's type as the window manager reads it; a window without one
 // is a normal window.
 std::string WindowType(GtkWindow* window) {
@@ -292,6 +283,7 @@ std::string WindowType(GtkWindow* window) {
 }
 
 TEST(WindowFrame, BorderSizeAndButtonsReachTheWindowManagerHints) {
+  using enum platform::MotifDecoration;
   struct Case {
     std::map<size_t, char> positions;
     bool resizable;
@@ -300,27 +292,34 @@ TEST(WindowFrame, BorderSizeAndButtonsReachTheWindowManagerHints) {
     unsigned long decorations;
   } cases[] = {
       {{{29, '2'}}, true, true, "_NET_WM_WINDOW_TYPE_NORMAL",
-       kBorder | kTitle | kResizeEdges | kMenu | kMinimise | kMaximise},
-      {{{29, '1'}, {31, '0'}}, false, true, "_NET_WM_WINDOW_TYPE_NORMAL", kBorder | kTitle | kMenu | kMaximise},
-      {{{29, '2'}, {33, '0'}}, true, true, "_NET_WM_WINDOW_TYPE_NORMAL", kBorder | kTitle | kResizeEdges},
+       kDecorBorder | kDecorTitle | kDecorResizeHandle | kDecorMenu | kDecorMinimise | kDecorMaximise},
+      {{{29, '1'}, {31, '0'}}, false, true, "_NET_WM_WINDOW_TYPE_NORMAL",
+       kDecorBorder | kDecorTitle | kDecorMenu | kDecorMaximise},
+      {{{29, '2'}, {33, '0'}}, true, true, "_NET_WM_WINDOW_TYPE_NORMAL",
+       kDecorBorder | kDecorTitle | kDecorResizeHandle},
       {{{29, '0'}}, false, false, "_NET_WM_WINDOW_TYPE_NORMAL", 0},
-      {{{29, '3'}}, false, true, "_NET_WM_WINDOW_TYPE_UTILITY", kBorder | kTitle | kMenu},
-      {{{29, '4'}}, true, true, "_NET_WM_WINDOW_TYPE_UTILITY", kBorder | kTitle | kResizeEdges | kMenu},
+      {{{29, '3'}}, false, true, "_NET_WM_WINDOW_TYPE_UTILITY", kDecorBorder | kDecorTitle | kDecorMenu},
+      {{{29, '4'}}, true, true, "_NET_WM_WINDOW_TYPE_UTILITY",
+       kDecorBorder | kDecorTitle | kDecorResizeHandle | kDecorMenu},
   };
   for (const Case& c : cases) {
     ShownWindow shown(BookWith(Options(c.positions), "[cEve]\r\nwidth=700\r\nheight=0x1F4\r\n"));
     TBB1& window = shown.window;
     EXPECT_EQ(gtk_window_get_resizable(window.window()) != FALSE, c.resizable);
     EXPECT_EQ(gtk_window_get_decorated(window.window()) != FALSE, c.decorated);
-    // What the window manager is told: Motif's hints (flags, functions,
-    // decorations, ...), the decorations valid when flag 2 is set.
+    // What the window manager is told: Motif's hints, their decorations
+    // where the flags say they hold.
     std::vector<unsigned long> motif;
+    auto has_decorations = [&] {
+      return motif.size() > platform::kMotifDecorations &&
+             (motif[platform::kMotifFlags] & platform::kMotifHasDecorations) != 0;
+    };
     auto told = [&] {
       motif = testing::XPropertyOf(window.window(), "_MOTIF_WM_HINTS", "_MOTIF_WM_HINTS");
-      return WindowType(window.window()) == c.type && motif.size() >= 3 && (motif[0] & 2) != 0;
+      return WindowType(window.window()) == c.type && has_decorations();
     };
     ASSERT_TRUE(PumpUntil(told, 2) || !c.decorated) << WindowType(window.window());
-    EXPECT_EQ(motif.size() >= 3 && (motif[0] & 2) ? motif[2] : 0, c.decorations);
+    EXPECT_EQ(has_decorations() ? motif[platform::kMotifDecorations] : 0, c.decorations);
     ASSERT_TRUE(PumpUntil([&] { return Width(GTK_WIDGET(window.window())) == 700; }));
     EXPECT_EQ(Height(GTK_WIDGET(window.window())), 500);
   }
