@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/gtk_compat.h"
 #include "archive/book_image.h"
+#include "platform/gtk_compat.h"
 #include "search/index_panel.h"
 #include "settings/text_encoding.h"
 #include "tests/support/test_support.h"

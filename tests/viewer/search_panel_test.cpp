@@ -4,8 +4,8 @@
 
 #include <cstdlib>
 
-#include "platform/gtk_compat.h"
 #include "archive/book_image.h"
+#include "platform/gtk_compat.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/reading_window.h"
 #include "tests/viewer/viewer_test_support.h"
