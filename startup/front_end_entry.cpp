@@ -20,6 +20,7 @@
 #include "startup/splash_window.h"
 #include "text/ascii.h"
 #include "startup/front_end_call.h"
+#include "startup/shader_cache_choice.h"
 #include "viewer/main_window.h"
 #include "viewer/termination.h"
 #include "viewer/web_extension_folder.h"
@@ -63,16 +64,22 @@ Run g_run;
   _exit(0);
 }
 
-// The graphics and media libraries WebKit uses keep caches under the
-// user's cache folder. A book leaves nothing there: the shader cache is
-// switched off, and a media registry the user does not have already is
-// kept in the run's private folder instead, going with it.
+// The graphics and media libraries GTK and WebKit use keep caches under
+// the user's cache folder. A book makes nothing new there: the shader cache
+// is used only where the user has one already, and a media registry the
+// user does not have already is kept in the run's private folder instead,
+// going with it.
 void KeepUserCachesClean(const std::string& run_folder) {
-  setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
-  setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);
-  std::error_code error;
   std::string cache = platform::UserCacheFolder();
-  if (cache.empty() || !std::filesystem::exists(cache + "/gstreamer-1.0", error))
+  auto is_folder = [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_directory(path, error);
+  };
+  if (startup::SwitchesShaderCacheOff([](const char* name) { return std::getenv(name); }, cache, is_folder)) {
+    setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
+    setenv("MESA_GLSL_CACHE_DISABLE", "true", 1);  // its name in older Mesa
+  }
+  if (cache.empty() || !is_folder(cache + "/gstreamer-1.0"))
     setenv("GST_REGISTRY", (run_folder + "/gstreamer-registry.bin").c_str(), 1);
 }
 

@@ -1,9 +1,15 @@
 // Where the book is shown: the reader's options, the display named and the
-// window front ends that loaded, as one table; and what the program takes.
+// window front ends that loaded, as one table; what the program takes; and
+// whether the run keeps the shader cache.
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
 
 #include "startup/front_end_choice.h"
 #include "startup/program_options.h"
+#include "startup/shader_cache_choice.h"
 
 namespace onebook::startup {
 namespace {
@@ -103,6 +109,39 @@ TEST(FrontEndChoice, NoDisplayMessageNamesTheVariableAndServe) {
     std::string message = NoDisplayMessage(c.x11, c.wayland);
     EXPECT_EQ(message.rfind(c.start, 0), 0u) << message;
     EXPECT_NE(message.find("--serve"), std::string::npos) << message;
+  }
+}
+
+// Mesa's shader cache: used where the user has it, in any of its formats,
+// or has set it up themselves; switched off where the run would make it.
+TEST(ShaderCacheChoice, OffOnlyWhereTheRunWouldMakeTheCache) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> environment;
+    std::string cache_folder;
+    std::set<std::string> folders;
+    bool off;
+  } cases[] = {
+      {"no cache folder at all", {}, "", {}, true},
+      {"a cache folder without Mesa's", {}, "/home/r/.cache", {"/home/r/.cache"}, true},
+      {"Mesa's one file per shader", {}, "/home/r/.cache", {"/home/r/.cache/mesa_shader_cache"}, false},
+      {"Mesa's database", {}, "/c", {"/c/mesa_shader_cache_db"}, false},
+      {"Mesa's single file", {}, "/c", {"/c/mesa_shader_cache_sf"}, false},
+      {"a cache of another user's folder", {}, "/c", {"/d/mesa_shader_cache"}, true},
+      {"the user's switch, off", {{"MESA_SHADER_CACHE_DISABLE", "true"}}, "/c", {}, false},
+      {"the user's switch, on", {{"MESA_SHADER_CACHE_DISABLE", "false"}}, "", {}, false},
+      {"the switch's older name", {{"MESA_GLSL_CACHE_DISABLE", "1"}}, "/c", {}, false},
+      {"the user's folder", {{"MESA_SHADER_CACHE_DIR", "/var/shaders"}}, "/c", {}, false},
+      {"the folder's older name", {{"MESA_GLSL_CACHE_DIR", "/var/shaders"}}, "/c", {}, false},
+      {"an empty setting counts as none", {{"MESA_SHADER_CACHE_DIR", ""}}, "/c", {}, true},
+  };
+  for (const Case& c : cases) {
+    auto lookup = [&](const char* name) -> const char* {
+      auto found = c.environment.find(name);
+      return found == c.environment.end() ? nullptr : found->second.c_str();
+    };
+    auto is_folder = [&](const std::string& path) { return c.folders.count(path) > 0; };
+    EXPECT_EQ(SwitchesShaderCacheOff(lookup, c.cache_folder, is_folder), c.off) << c.what;
   }
 }
 
