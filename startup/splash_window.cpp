@@ -30,6 +30,7 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
   platform::WindowSetChild(GTK_WIDGET(window_), Image1);
   platform::UseScreenVisual(GTK_WIDGET(window_));
   gtk_window_set_decorated(window_, FALSE);
+  platform::RealizeWithoutOpenGL(window_);
   platform::KeepAbove(window_, true);
 #if GTK_CHECK_VERSION(4, 0, 0)
   if (std::optional<platform::X11WindowFrame> frame = platform::X11FrameOf(window_)) {
@@ -72,6 +73,7 @@ TSplashScreen::~TSplashScreen() {
   mapped_watch_.reset();
   shown_watch_.reset();
 #if GTK_CHECK_VERSION(4, 0, 0)
+  realized_watch_.reset();
   stacking_watch_.reset();
 #endif
   click_.reset();
@@ -205,15 +207,31 @@ void TSplashScreen::StayAbove(GtkWindow* window) {
   shown_watch_ = platform::Connect(window, "map", G_CALLBACK(OnMainWindowMap), this, true);
 #if GTK_CHECK_VERSION(4, 0, 0)
   // GTK 4 has no mapping event, and counts a window as mapped once it has
-  // asked for it: on X11 the server's own reports are watched.
+  // asked for it: on X11 the server's own reports are watched. The watch
+  // waits for `window` to be realised as it is shown, which sets OpenGL up
+  // for it, after its first page has been asked for.
+  realized_watch_.reset();
   stacking_watch_.reset();
-  std::optional<platform::X11WindowFrame> own = platform::X11FrameOf(window_);
-  std::optional<platform::X11WindowFrame> main = platform::X11FrameOf(window);
-  if (own && main) stacking_watch_.emplace(*own, gtk_native_get_surface(GTK_NATIVE(window)));
+  if (gtk_widget_get_realized(GTK_WIDGET(window)))
+    WatchStacking(window);
+  else
+    realized_watch_ = platform::Connect(window, "realize", G_CALLBACK(OnMainWindowRealize), this);
 #else
   mapped_watch_ = platform::Connect(window, "map-event", G_CALLBACK(OnMainWindowMapEvent), this);
 #endif
 }
+
+#if GTK_CHECK_VERSION(4, 0, 0)
+void TSplashScreen::OnMainWindowRealize(GtkWidget* window, gpointer self) {
+  static_cast<TSplashScreen*>(self)->WatchStacking(GTK_WINDOW(window));
+}
+
+void TSplashScreen::WatchStacking(GtkWindow* window) {
+  std::optional<platform::X11WindowFrame> own = platform::X11FrameOf(window_);
+  std::optional<platform::X11WindowFrame> main = platform::X11FrameOf(window);
+  if (own && main) stacking_watch_.emplace(*own, gtk_native_get_surface(GTK_NATIVE(window)));
+}
+#endif
 
 void TSplashScreen::Timer1Timer() {
   if (closed_) return;
@@ -222,6 +240,7 @@ void TSplashScreen::Timer1Timer() {
   mapped_watch_.reset();
   shown_watch_.reset();
 #if GTK_CHECK_VERSION(4, 0, 0)
+  realized_watch_.reset();
   stacking_watch_.reset();
 #endif
   gtk_widget_set_visible(GTK_WIDGET(window_), FALSE);

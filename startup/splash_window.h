@@ -76,6 +76,8 @@ class TSplashScreen {
   static void OnPressed(GtkGestureClick* press, int presses, double x, double y, gpointer self);
   static gboolean OnKeyPressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
                                gpointer self);
+  static void OnMainWindowRealize(GtkWidget* window, gpointer self);
+  void WatchStacking(GtkWindow* window);
 #endif
 
   GtkWindow* window_;
@@ -86,7 +88,9 @@ class TSplashScreen {
   platform::SignalConnection shown_watch_;
   platform::SignalConnection mapped_watch_;
 #if GTK_CHECK_VERSION(4, 0, 0)
-  // On X11, GTK 4 reports no mapping of its own: the server's is watched.
+  // On X11, GTK 4 reports no mapping of its own: the server's is watched,
+  // from when the main window has been realised.
+  platform::SignalConnection realized_watch_;
   std::optional<platform::X11StackingWatch> stacking_watch_;
 #endif
   int64_t interval_ = 0;

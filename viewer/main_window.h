@@ -292,6 +292,12 @@ class TBB1 {
   // A colour text of the settings as a colour; nothing keeps the theme's.
   std::optional<GdkRGBA> ToolbarColour(const std::string& text);
   void ApplyWindowFrame();
+#if GTK_CHECK_VERSION(4, 0, 0)
+  // The frame's hints on the X window, which exists once the window is
+  // realised.
+  static void OnRealizedSetX11Frame(GtkWidget* window, gpointer self);
+  void SetX11Frame();
+#endif
   // Each subject's part of building the window.
   void BuildLeftArea();
   void ConnectBrowserEvents();
@@ -334,7 +340,7 @@ class TBB1 {
   // The handlers that call into this window, cut when it goes: the web
   // view may outlive it for a moment.
   std::array<platform::SignalConnection, settings::kToolbarButtonCount> button_clicks_;
-  platform::SignalConnection delete_event_, shown_, search_panel_hidden_;
+  platform::SignalConnection delete_event_, shown_, search_panel_hidden_, realized_;
   platform::SignalConnection filter_key_, filter_button_, context_menu_;
   platform::SignalConnection reading_key_, reading_view_button_, reading_button_, reading_scroll_;
 };
