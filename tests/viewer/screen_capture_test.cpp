@@ -1,9 +1,9 @@
 // The viewer's windows as a person sees them: the whole screen captured from
-// outside the process, by xwd as a reader would and by reading the root
-// window, on a display of the test's own, bare, under a window manager
-// (openbox) and under a compositing manager (xcompmgr). The splash shows
-// its picture above the main window for as long as it is up; the About box
-// and the find dialog show what they draw themselves.
+// outside the process, by xwd as a reader would (under GTK 3; see kWays) and
+// by reading the root window, on a display of the test's own, bare, under a
+// window manager (openbox) and under a compositing manager (xcompmgr). The
+// splash shows its picture above the main window for as long as it is up;
+// the About box and the find dialog show what they draw themselves.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -288,7 +288,11 @@ class OwnScreen {
 
   // Input as the keyboard and the mouse give it.
   void Click(int x, int y) {
+    // The pointer arrives, and the window under it hears of it, before the
+    // button goes down, as with a reader's mouse.
     XTestFakeMotionEvent(display_, 0, x, y, CurrentTime);
+    XSync(display_, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     XTestFakeButtonEvent(display_, 1, True, CurrentTime);
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
@@ -404,9 +408,17 @@ void PrintTo(const Arrangement& arrangement, std::ostream* out) { *out << arrang
 
 class ScreenCapture : public ::testing::TestWithParam<Arrangement> {};
 
-// The ways of capturing the whole screen.
+// The ways of capturing the whole screen. GTK 4 gives every window one
+// 32-bit visual and offers no other, and xwd reads the windows of one
+// visual through the lowest of them: under GTK 4 its dump shows the main
+// window where the screen shows the splash and the dialogs whole. There the
+// screen is read from the root window only.
 enum class Way { kXwd, kRootWindow };
+#if GTK_CHECK_VERSION(4, 0, 0)
+constexpr Way kWays[] = {Way::kRootWindow};
+#else
 constexpr Way kWays[] = {Way::kXwd, Way::kRootWindow};
+#endif
 
 const char* NameOf(Way way) { return way == Way::kXwd ? "xwd -root" : "the root window"; }
 
@@ -419,16 +431,6 @@ TEST_P(ScreenCapture, TheSplashAndTheDialogsShowTheirContentOnTheWholeScreen) {
   for (const char* program : {"Xvfb", "xwd", set_up.program})
     if (program != nullptr && !HasProgram(program))
       GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
-#if GTK_CHECK_VERSION(4, 0, 0)
-  // GTK 4 gives every window one 32-bit visual and offers no other: xwd
-  // reads the windows of a visual through the lowest of them, so the splash
-  // and the dialogs come out as the main window under them, while the
-  // screen itself shows them whole. Dialogs are placed over the main window
-  // only once the server has mapped them, and a reader's click on the About
-  // button was not always answered here: open on GTK 4.
-  GTEST_SKIP() << "GTK 4: xwd cannot read its 32-bit windows over one another, and placing and opening the "
-                  "dialogs is not yet steady enough here";
-#endif
   OwnScreen screen(set_up.manager);
   ASSERT_TRUE(screen.ready()) << "no display of the test's own";
   screen.Start(BookWithSplash());
@@ -461,7 +463,7 @@ TEST_P(ScreenCapture, TheSplashAndTheDialogsShowTheirContentOnTheWholeScreen) {
     page_drawn = page_drawn || shows_page(picture);
   };
   // xwd, slower, at the start and at the end; the root window all along.
-  check(Way::kXwd);
+  check(kWays[0]);
   std::optional<Clock::time_point> page_seen;
   const auto give_up = Clock::now() + std::chrono::seconds(45);
   while (!page_seen || Clock::now() < *page_seen + std::chrono::milliseconds(300)) {
@@ -476,6 +478,10 @@ TEST_P(ScreenCapture, TheSplashAndTheDialogsShowTheirContentOnTheWholeScreen) {
   // A click ends the splash early.
   screen.Click(splash->x + splash->width / 2, splash->y + splash->height / 2);
   ASSERT_TRUE(WaitUntil([&] { return !screen.Shown("_NET_WM_WINDOW_TYPE_SPLASH"); }, 5));
+  // Where the main window is now: with no window manager, GTK 4's is
+  // centred once the server has mapped it.
+  main = screen.Shown("_NET_WM_WINDOW_TYPE_NORMAL", "Screen");
+  ASSERT_TRUE(main);
 
   // Each dialog over the main window: the screen shows what it draws.
   struct Dialog {
@@ -498,7 +504,11 @@ TEST_P(ScreenCapture, TheSplashAndTheDialogsShowTheirContentOnTheWholeScreen) {
       WaitUntil([&] { return (box = screen.Shown("_NET_WM_WINDOW_TYPE_DIALOG", dialog.title)).has_value(); }, 3);
     }
     ASSERT_TRUE(box) << dialog.title << " did not open";
-    ASSERT_TRUE(main->Contains(*box)) << dialog.title;
+    // GTK 4 with no window manager: the dialog is moved over the main
+    // window once the server has mapped it.
+    WaitUntil([&] { return (box = screen.Shown("_NET_WM_WINDOW_TYPE_DIALOG", dialog.title)) && main->Contains(*box); },
+              3);
+    ASSERT_TRUE(box && main->Contains(*box)) << dialog.title;
     for (Way way : kWays) {
       Picture picture;
       double shown = 0;
