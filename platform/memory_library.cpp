@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/file_system.h"
 
@@ -15,7 +16,7 @@ namespace {
 int RealMemfdCreate(const char* name, unsigned int flags) { return ::memfd_create(name, flags); }
 char* RealDlerror() { return ::dlerror(); }
 
-const MemoryLibraryCallTable kRealCalls = {RealMemfdCreate, ::write, ::dlopen, RealDlerror, ::dlsym};
+const MemoryLibraryCallTable kRealCalls = {RealMemfdCreate, ::write, ::dlopen, RealDlerror, ::dlsym, ::dlclose};
 MemoryLibraryCallTable g_calls = kRealCalls;
 
 // Writes every byte, or says why not.
@@ -69,6 +70,34 @@ MemoryLibrary MemoryLibrary::Load(std::span<const unsigned char> bytes, const st
 
 void* MemoryLibrary::Symbol(const char* symbol) const {
   return handle_ != nullptr ? g_calls.dlsym(handle_, symbol) : nullptr;
+}
+
+LibraryHold LibraryHold::Load(const char* name) {
+  LibraryHold hold;
+  // Bound lazily, as a program linked with it would be: a name of the
+  // library's own is looked up when first called, not all at the start.
+  hold.handle_ = g_calls.dlopen(name, RTLD_LAZY | RTLD_LOCAL);
+  if (hold.handle_ == nullptr) {
+    const char* error = g_calls.dlerror();
+    hold.reason_ = error != nullptr ? error : std::string(name) + ": the loader refused it";
+  }
+  return hold;
+}
+
+LibraryHold::LibraryHold(LibraryHold&& other) noexcept
+    : handle_(std::exchange(other.handle_, nullptr)), reason_(std::move(other.reason_)) {}
+
+LibraryHold& LibraryHold::operator=(LibraryHold&& other) noexcept {
+  if (this != &other) {
+    if (handle_ != nullptr) g_calls.dlclose(handle_);
+    handle_ = std::exchange(other.handle_, nullptr);
+    reason_ = std::move(other.reason_);
+  }
+  return *this;
+}
+
+LibraryHold::~LibraryHold() {
+  if (handle_ != nullptr) g_calls.dlclose(handle_);
 }
 
 }  // namespace onebook::platform

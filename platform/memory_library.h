@@ -8,6 +8,7 @@
 // the front end needs, dlopen fails and the front end counts as not loaded.
 //
 // The system calls go through one narrow table that a test can replace.
+// LibraryHold, below, holds a library of the system's the same way.
 #pragma once
 
 #include <sys/types.h>
@@ -23,6 +24,7 @@ struct MemoryLibraryCallTable {
   void* (*dlopen)(const char* path, int flags);
   char* (*dlerror)();
   void* (*dlsym)(void* handle, const char* name);
+  int (*dlclose)(void* handle);
 };
 
 // The table in force. Tests may overwrite entries; RestoreMemoryLibraryCalls()
@@ -45,6 +47,29 @@ class MemoryLibrary {
   // The address of an exported symbol, or nullptr when the library is not
   // loaded or does not export it.
   void* Symbol(const char* symbol) const;
+
+ private:
+  void* handle_ = nullptr;
+  std::string reason_;
+};
+
+// A library of the system's, loaded by its name as the loader finds it and
+// held while this lives. What a front end needs most is held so before the
+// front end is unpacked: where the machine lacks it, nothing more is done;
+// where it has it, the front end finds it loaded already.
+class LibraryHold {
+ public:
+  // Never throws: loaded() is false where the library cannot load, and
+  // reason() says why (the loader's own message).
+  static LibraryHold Load(const char* name);
+
+  LibraryHold() = default;
+  LibraryHold(LibraryHold&& other) noexcept;
+  LibraryHold& operator=(LibraryHold&& other) noexcept;
+  ~LibraryHold();
+
+  bool loaded() const { return handle_ != nullptr; }
+  const std::string& reason() const { return reason_; }
 
  private:
   void* handle_ = nullptr;

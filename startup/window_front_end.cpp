@@ -22,16 +22,17 @@ struct CarriedBytes {
   const char* name;
   const unsigned char* bytes;
   const std::size_t* size;
+  const char* web_engine;  // the library of the front end's that is looked for first
 };
 
 CarriedBytes BytesOf(FrontEnd which) {
   switch (which) {
     case FrontEnd::kGtk3:
-      return {"onebook-window-gtk3", onebook_front_end_gtk3, &onebook_front_end_gtk3_size};
+      return {"onebook-window-gtk3", onebook_front_end_gtk3, &onebook_front_end_gtk3_size, "libwebkit2gtk-4.1.so.0"};
     case FrontEnd::kGtk4:
-      return {"onebook-window-gtk4", onebook_front_end_gtk4, &onebook_front_end_gtk4_size};
+      return {"onebook-window-gtk4", onebook_front_end_gtk4, &onebook_front_end_gtk4_size, "libwebkitgtk-6.0.so.4"};
   }
-  return {"", nullptr, nullptr};
+  return {"", nullptr, nullptr, nullptr};
 }
 
 }  // namespace
@@ -41,6 +42,15 @@ WindowFrontEnd WindowFrontEnd::Load(FrontEnd which) {
   CarriedBytes carried = BytesOf(which);
   if (carried.bytes == nullptr || carried.size == nullptr) {
     front_end.reason_ = std::string(carried.name) + ": not carried by this program";
+    return front_end;
+  }
+  // The web engine first, which brings its toolkit: where the machine
+  // lacks it, the front end cannot load, and unpacking it would be wasted
+  // (most of what trying it costs). Held until the front end has loaded,
+  // which then finds it loaded already.
+  platform::LibraryHold engine = platform::LibraryHold::Load(carried.web_engine);
+  if (!engine.loaded()) {
+    front_end.reason_ = std::string(carried.name) + ": " + engine.reason();
     return front_end;
   }
   std::string bytes;

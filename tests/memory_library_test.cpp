@@ -1,10 +1,13 @@
 // A shared object loaded from memory: found by its exported symbol, mapped
 // from an anonymous memory file rather than any file on disk, and reported
-// as not loaded, with the reason, when a step fails.
+// as not loaded, with the reason, when a step fails; a library of the
+// system's held by its name.
 #include <gtest/gtest.h>
+#include <dlfcn.h>
 #include <sys/mman.h>
 
 #include <cerrno>
+#include <utility>
 #include <vector>
 
 #include "platform/file_system.h"
@@ -75,6 +78,24 @@ TEST_F(MemoryLibraryTest, AFailedStepLeavesItNotLoadedWithTheReason) {
     EXPECT_NE(library.reason().find(c.reason), std::string::npos) << c.name << ": " << library.reason();
     EXPECT_EQ(library.Symbol("onebook_tiny_answer"), nullptr) << c.name;
   }
+}
+
+// A library of the system's, held by its name: released once, when its
+// hold goes (moved holds release nothing); a missing one says why.
+TEST_F(MemoryLibraryTest, ALibraryHoldReleasesItOnceAndNamesWhatIsMissing) {
+  static int closed = 0;
+  MemoryLibraryCalls().dlclose = [](void* handle) { return ++closed, ::dlclose(handle); };
+  {
+    LibraryHold held = LibraryHold::Load("libz.so.1");
+    ASSERT_TRUE(held.loaded()) << held.reason();
+    LibraryHold moved = std::move(held);
+    EXPECT_TRUE(moved.loaded());
+    EXPECT_EQ(closed, 0);
+  }
+  EXPECT_EQ(closed, 1);
+  LibraryHold missing = LibraryHold::Load("libonebook-no-such-library.so.0");
+  EXPECT_FALSE(missing.loaded());
+  EXPECT_NE(missing.reason().find("libonebook-no-such-library.so.0"), std::string::npos) << missing.reason();
 }
 
 }  // namespace
