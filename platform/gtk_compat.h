@@ -170,14 +170,14 @@ inline void LoadCss(GtkCssProvider* provider, const std::string& css) {
 #endif
 }
 
-// Realises `window` to be drawn without OpenGL. On GTK 4 the first window
-// a run realises with GTK's OpenGL renderer sets OpenGL up, which takes a
-// fifth of a second and more with software OpenGL; a small picture shown
-// at once (the splash) is drawn by GTK's Cairo renderer instead, and the
+// Has `window` drawn without OpenGL. On GTK 4 the first window a run
+// realises with GTK's OpenGL renderer sets OpenGL up, which takes a fifth
+// of a second and more with software OpenGL; a small picture shown at once
+// (the splash) is realised here with GTK's Cairo renderer instead, and the
 // set-up waits for the main window, by when WebKit's page process is
 // starting beside it. A renderer the user names (GSK_RENDERER) is left to
-// draw every window. GTK 3 draws every window without OpenGL.
-inline void RealizeWithoutOpenGL(GtkWindow* window) {
+// draw every window. GTK 3 draws every window without OpenGL: nothing to do.
+inline void DrawWithoutOpenGL([[maybe_unused]] GtkWindow* window) {
 #if GTK_CHECK_VERSION(4, 0, 0)
   // GTK asks the display for a renderer chosen for it before anything else.
   static constexpr char kRendererChoice[] = "gsk-renderer";
@@ -187,8 +187,6 @@ inline void RealizeWithoutOpenGL(GtkWindow* window) {
   if (choose) g_object_set_data(display, kRendererChoice, const_cast<char*>(kCairoRenderer));
   gtk_widget_realize(GTK_WIDGET(window));
   if (choose) g_object_set_data(display, kRendererChoice, nullptr);
-#else
-  gtk_widget_realize(GTK_WIDGET(window));
 #endif
 }
 

@@ -30,7 +30,7 @@ TSplashScreen::TSplashScreen(const archive::BookImage& book,
   platform::WindowSetChild(GTK_WIDGET(window_), Image1);
   platform::UseScreenVisual(GTK_WIDGET(window_));
   gtk_window_set_decorated(window_, FALSE);
-  platform::RealizeWithoutOpenGL(window_);
+  platform::DrawWithoutOpenGL(window_);
   platform::KeepAbove(window_, true);
 #if GTK_CHECK_VERSION(4, 0, 0)
   if (std::optional<platform::X11WindowFrame> frame = platform::X11FrameOf(window_)) {
