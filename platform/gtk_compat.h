@@ -191,6 +191,19 @@ inline void DrawWithoutOpenGL([[maybe_unused]] GtkWindow* window) {
 }
 
 #if GTK_CHECK_VERSION(4, 0, 0)
+// Calls `handler` once `window` is realised: at once where it is already,
+// else from its "realize" signal, whose connection is returned. For what
+// needs the window's surface but must not realise the window early (on
+// GTK 4 that makes its renderer).
+inline SignalConnection WhenRealized(GtkWindow* window, void (*handler)(GtkWidget* window, gpointer data),
+                                     gpointer data) {
+  if (gtk_widget_get_realized(GTK_WIDGET(window))) {
+    handler(GTK_WIDGET(window), data);
+    return {};
+  }
+  return Connect(window, "realize", G_CALLBACK(handler), data);
+}
+
 // A window's frame on X11, realised for it; nothing on other display servers.
 inline std::optional<X11WindowFrame> X11FrameOf(GtkWindow* window) {
   gtk_widget_realize(GTK_WIDGET(window));

@@ -212,10 +212,7 @@ void TSplashScreen::StayAbove(GtkWindow* window) {
   // for it, after its first page has been asked for.
   realized_watch_.reset();
   stacking_watch_.reset();
-  if (gtk_widget_get_realized(GTK_WIDGET(window)))
-    WatchStacking(window);
-  else
-    realized_watch_ = platform::Connect(window, "realize", G_CALLBACK(OnMainWindowRealize), this);
+  realized_watch_ = platform::WhenRealized(window, OnMainWindowRealize, this);
 #else
   mapped_watch_ = platform::Connect(window, "map-event", G_CALLBACK(OnMainWindowMapEvent), this);
 #endif
@@ -223,13 +220,10 @@ void TSplashScreen::StayAbove(GtkWindow* window) {
 
 #if GTK_CHECK_VERSION(4, 0, 0)
 void TSplashScreen::OnMainWindowRealize(GtkWidget* window, gpointer self) {
-  static_cast<TSplashScreen*>(self)->WatchStacking(GTK_WINDOW(window));
-}
-
-void TSplashScreen::WatchStacking(GtkWindow* window) {
-  std::optional<platform::X11WindowFrame> own = platform::X11FrameOf(window_);
-  std::optional<platform::X11WindowFrame> main = platform::X11FrameOf(window);
-  if (own && main) stacking_watch_.emplace(*own, gtk_native_get_surface(GTK_NATIVE(window)));
+  TSplashScreen& splash = *static_cast<TSplashScreen*>(self);
+  std::optional<platform::X11WindowFrame> own = platform::X11FrameOf(splash.window_);
+  std::optional<platform::X11WindowFrame> main = platform::X11FrameOf(GTK_WINDOW(window));
+  if (own && main) splash.stacking_watch_.emplace(*own, gtk_native_get_surface(GTK_NATIVE(window)));
 }
 #endif
 

@@ -77,7 +77,6 @@ class TSplashScreen {
   static gboolean OnKeyPressed(GtkEventControllerKey* keys, guint keyval, guint keycode, GdkModifierType state,
                                gpointer self);
   static void OnMainWindowRealize(GtkWidget* window, gpointer self);
-  void WatchStacking(GtkWindow* window);
 #endif
 
   GtkWindow* window_;

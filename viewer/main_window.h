@@ -296,7 +296,6 @@ class TBB1 {
   // The frame's hints on the X window, which exists once the window is
   // realised.
   static void OnRealizedSetX11Frame(GtkWidget* window, gpointer self);
-  void SetX11Frame();
 #endif
   // Each subject's part of building the window.
   void BuildLeftArea();

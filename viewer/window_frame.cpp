@@ -81,10 +81,7 @@ void TBB1::ApplyWindowFrame() {
   // for the window to be realised as it is shown: realising it now would
   // make its renderer (a fifth of a second and more with software OpenGL)
   // before the first page is asked for, and hold WebKit's page process back.
-  if (gtk_widget_get_realized(GTK_WIDGET(window_)))
-    SetX11Frame();
-  else
-    realized_ = platform::Connect(window_, "realize", G_CALLBACK(OnRealizedSetX11Frame), this);
+  realized_ = platform::WhenRealized(window_, OnRealizedSetX11Frame, this);
 #else
   if (plan.tool_window()) gtk_window_set_type_hint(window_, GDK_WINDOW_TYPE_HINT_UTILITY);
   // The window manager reads the hints when the window is mapped; realising
@@ -96,11 +93,10 @@ void TBB1::ApplyWindowFrame() {
 }
 
 #if GTK_CHECK_VERSION(4, 0, 0)
-void TBB1::OnRealizedSetX11Frame(GtkWidget*, gpointer self) { static_cast<TBB1*>(self)->SetX11Frame(); }
-
-void TBB1::SetX11Frame() {
-  const WindowFramePlan plan = settings_.options.frame;
-  if (std::optional<platform::X11WindowFrame> frame = platform::X11FrameOf(window_)) {
+void TBB1::OnRealizedSetX11Frame(GtkWidget*, gpointer self) {
+  TBB1& window = *static_cast<TBB1*>(self);
+  const WindowFramePlan plan = window.settings_.options.frame;
+  if (std::optional<platform::X11WindowFrame> frame = platform::X11FrameOf(window.window_)) {
     frame->SetKind(plan.tool_window() ? platform::X11WindowKind::kUtility : platform::X11WindowKind::kNormal);
     frame->SetMotifHints(DecorationsOf(plan), FunctionsOf(plan));
   }
